@@ -1,0 +1,157 @@
+// The thread class on real Win32 threads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "classlib/thread.h"
+#include "classlib/unique_handle.h"
+
+namespace {
+
+using classlib::TThread;
+using classlib::UniqueHandle;
+
+UniqueHandle NewEvent() { return UniqueHandle(::CreateEventA(nullptr, TRUE, FALSE, nullptr)); }
+
+bool Signalled(const UniqueHandle& event, DWORD timeout_ms = 10000) {
+  return ::WaitForSingleObject(event.get(), timeout_ms) == WAIT_OBJECT_0;
+}
+
+// Records what Execute saw and when the object goes away. Its constructor dawdles after
+// the base is built, which is when a thread that started too early would run Execute on
+// a half-built object.
+class Probe : public TThread {
+ public:
+  Probe(bool create_suspended, bool free_on_terminate, HANDLE executed, HANDLE destroyed,
+        bool loop_until_terminated = false)
+      : TThread(create_suspended),
+        executed_(executed),
+        destroyed_(destroyed),
+        loop_(loop_until_terminated) {
+    SetFreeOnTerminate(free_on_terminate);
+    ::Sleep(20);
+    whole_ = true;
+    if (!create_suspended) Resume();
+  }
+  ~Probe() override {
+    if (destroyed_ != nullptr) ::SetEvent(destroyed_);
+  }
+
+  std::atomic<int> runs{0};
+  std::atomic<bool> saw_whole{false};
+  std::atomic<bool> saw_terminated_at_start{true};
+
+ protected:
+  void Execute() override {
+    saw_terminated_at_start = Terminated();
+    saw_whole = whole_;
+    ++runs;
+    ::SetEvent(executed_);
+    while (loop_ && !Terminated()) ::Sleep(5);
+  }
+
+ private:
+  HANDLE executed_;
+  HANDLE destroyed_;
+  bool loop_;
+  bool whole_ = false;
+};
+
+TEST(Thread, CreatedRunningExecutesOnceOnTheWholeObject) {
+  for (int i = 0; i < 20; ++i) {
+    const auto executed = NewEvent();
+    Probe thread(false, false, executed.get(), nullptr);
+    ASSERT_TRUE(Signalled(executed));
+    thread.Resume();  // on a running thread: changes nothing
+    thread.WaitFor();
+    EXPECT_EQ(thread.runs, 1);
+    EXPECT_TRUE(thread.saw_whole) << "Execute ran before the constructor finished";
+    EXPECT_FALSE(thread.saw_terminated_at_start);
+  }
+}
+
+TEST(Thread, CreatedSuspendedWaitsForResume) {
+  const auto executed = NewEvent();
+  Probe thread(true, false, executed.get(), nullptr);
+  EXPECT_TRUE(thread.Started());
+  EXPECT_FALSE(Signalled(executed, 300));
+  thread.Resume();
+  EXPECT_TRUE(Signalled(executed));
+  thread.WaitFor();
+}
+
+TEST(Thread, TerminateEndsALoopingExecute) {
+  const auto executed = NewEvent();
+  Probe thread(false, false, executed.get(), nullptr, true);
+  ASSERT_TRUE(Signalled(executed));
+  EXPECT_FALSE(thread.Terminated());
+  thread.Terminate();
+  EXPECT_TRUE(thread.Terminated());
+  thread.WaitFor();
+}
+
+TEST(Thread, FreeOnTerminateDeletesTheObjectAfterExecute) {
+  const auto executed = NewEvent();
+  const auto destroyed = NewEvent();
+  new Probe(false, true, executed.get(), destroyed.get());  // owns itself
+  EXPECT_TRUE(Signalled(executed));
+  EXPECT_TRUE(Signalled(destroyed));
+}
+
+TEST(Thread, DeletingANeverStartedThreadSkipsExecute) {
+  const auto executed = NewEvent();
+  { Probe thread(true, false, executed.get(), nullptr); }
+  EXPECT_FALSE(Signalled(executed, 300));
+}
+
+class Thrower : public TThread {
+ public:
+  explicit Thrower(HANDLE destroyed) : TThread(false), destroyed_(destroyed) {
+    SetFreeOnTerminate(true);
+    Resume();
+  }
+  ~Thrower() override { ::SetEvent(destroyed_); }
+
+ protected:
+  void Execute() override { throw std::runtime_error("from Execute"); }
+
+ private:
+  HANDLE destroyed_;
+};
+
+TEST(Thread, AnExceptionFromExecuteEndsOnlyThatThread) {
+  const auto destroyed = NewEvent();
+  new Thrower(destroyed.get());  // owns itself
+  EXPECT_TRUE(Signalled(destroyed));
+}
+
+HANDLE WINAPI RefuseThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID, DWORD,
+                           LPDWORD) {
+  ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return nullptr;
+}
+
+// When the system refuses a thread nothing is raised and Execute never runs; a
+// self-owning object is reclaimed by the next construction instead of piling up.
+TEST(Thread, ARefusedThreadRaisesNothingAndIsReclaimed) {
+  const auto executed = NewEvent();
+  const auto destroyed = NewEvent();
+  TThread::SetCreateThreadForTesting(RefuseThread);
+  Probe* refused = nullptr;
+  EXPECT_NO_THROW(refused = new Probe(false, true, executed.get(), destroyed.get()));
+  EXPECT_FALSE(refused->Started());
+  EXPECT_FALSE(Signalled(destroyed, 100));
+
+  const auto owned_destroyed = NewEvent();
+  {
+    // An object its owner keeps is the owner's to delete, refused or not.
+    Probe owned(false, false, executed.get(), owned_destroyed.get());
+    EXPECT_TRUE(Signalled(destroyed, 0)) << "the earlier refused object was reclaimed";
+    EXPECT_FALSE(Signalled(owned_destroyed, 0));
+  }
+  TThread::SetCreateThreadForTesting(nullptr);
+  EXPECT_TRUE(Signalled(owned_destroyed, 0));
+  EXPECT_FALSE(Signalled(executed, 100));
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstddef>
+
+#include "classlib/unique_handle.h"
+
+namespace classlib {
+
+// A thread object in the manner of a RAD class library's thread class: derive, override
+// Execute, construct. Execute runs on a thread of its own.
+//
+// Execute never runs on a half-built object: the operating-system thread is always
+// created suspended and is released only by Resume(), which a derived class calls as the
+// last step of its constructor (with CreateSuspended false) or whoever owns a suspended
+// thread calls later. By then every constructor in the chain has finished, so the
+// virtual call reaches the most derived Execute.
+//
+// With FreeOnTerminate set the object deletes itself once Execute has returned; its
+// creator must then keep no pointer to it. If the system refuses to create the thread,
+// nothing is raised and Execute never runs; a self-owning object of such a thread is
+// reclaimed later by the class itself (see Resume), so refused threads do not pile up.
+class TThread {
+ public:
+  // Stack reserved for each thread: a thread of ours needs little, and a small
+  // reservation lets many threads fit into a 32-bit address space.
+  static constexpr std::size_t kStackReserveBytes = 64 * 1024;
+
+  explicit TThread(bool CreateSuspended);
+  TThread(const TThread&) = delete;
+  TThread& operator=(const TThread&) = delete;
+  virtual ~TThread();
+
+  // An owner that deletes a running thread (FreeOnTerminate false) first calls Terminate
+  // and WaitFor: the derived part of the object is gone by the time ~TThread runs.
+  //
+  // Starts a thread that has not run yet; on a running thread it changes nothing.
+  void Resume();
+  // Waits until Execute has returned. Only for threads that do not free themselves.
+  void WaitFor() const noexcept;
+  // Asks Execute to return; Execute looks at Terminated when it sees fit.
+  void Terminate() noexcept { terminated_.store(true, std::memory_order_relaxed); }
+
+  [[nodiscard]] bool Terminated() const noexcept {
+    return terminated_.load(std::memory_order_relaxed);
+  }
+  [[nodiscard]] bool FreeOnTerminate() const noexcept { return free_on_terminate_; }
+  void SetFreeOnTerminate(bool value) noexcept { free_on_terminate_ = value; }
+  // False when the system refused to create the thread.
+  [[nodiscard]] bool Started() const noexcept { return static_cast<bool>(handle_); }
+  [[nodiscard]] DWORD ThreadID() const noexcept { return thread_id_; }
+
+  // Replaces the system's thread creation, so that tests can make it refuse. Pass
+  // nullptr to go back to CreateThread.
+  using CreateThreadFunction = HANDLE(WINAPI*)(LPSECURITY_ATTRIBUTES, SIZE_T,
+                                               LPTHREAD_START_ROUTINE, LPVOID, DWORD, LPDWORD);
+  static void SetCreateThreadForTesting(CreateThreadFunction function) noexcept;
+
+ protected:
+  virtual void Execute() = 0;
+
+ private:
+  static DWORD WINAPI ThreadProc(LPVOID parameter);
+  static void ReclaimRefused() noexcept;
+
+  UniqueHandle handle_;
+  DWORD thread_id_ = 0;
+  std::atomic<bool> terminated_{false};
+  std::atomic<bool> resumed_{false};
+  // Set when the object is destroyed before its thread was ever released: the thread
+  // then returns without calling Execute.
+  std::atomic<bool> cancelled_{false};
+  // Written by the creator before Resume, read by the thread after Execute: the start of
+  // the thread orders the two.
+  bool free_on_terminate_ = false;
+  TThread* next_refused_ = nullptr;
+};
+
+}  // namespace classlib

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <windows.h>
+
+#include "classlib/thread.h"
+
+// The watchdog: once a second it looks for the target's window and starts the target
+// whenever the window is missing. It owns itself and runs until the process ends.
+class TMyThread : public classlib::TThread {
+ public:
+  // Pause between two probes. The period is not corrected for the time a probe and a
+  // launch take.
+  static constexpr DWORD kCycleMs = 1000;
+
+  explicit TMyThread(bool CreateSuspended);
+  ~TMyThread() override;
+
+ protected:
+  void Execute() override;
+};
