@@ -1,0 +1,61 @@
+#pragma once
+
+// The text form of a form stream, as designers keep it in source control:
+//
+//   object Form1: TForm1          (inherited / inline set the prefix flags,
+//     Left = 192                   "Name: Class [3]" a child position,
+//     Font.Style = []              "object TClass" an unnamed object)
+//     object Button1: TButton
+//       OnClick = Button1Click
+//     end
+//   end
+//
+// Values: integers (-12, $FF); strings ('it''s', 'a'#13#10'b', pieces joined
+// by +); True, False, nil, Null; other words are identifiers (dots allowed);
+// [a, b] sets; ( v1 v2 ) lists; { 0A1B } binary; < item [N] ... end >
+// collections.
+//
+// The kinds the plain text form leaves open carry a suffix right after the
+// literal so that every value converts both ways unchanged:
+//   1.5     extended (decimal literals carry double precision)
+//   1.5s    single           1.5r  double (Delphi's Real)
+//   1.5d    date (days)      1.5c  currency (at most 4 decimals, exact)
+//   'abc'w  wide string: #N is a UTF-16 code unit up to 65535
+//   'abc'u  UTF-8 string: #N is a byte
+//   {..}x / {..}s / {..}r / {..}d   a float's raw little-endian bytes, used for
+//           values no decimal gives back exactly (NaN, infinities, extended
+//           values beyond double precision).
+// A string value of up to 255 characters is a string, a longer one a long
+// string; an integer takes the smallest width that holds it.
+
+#include <string>
+#include <string_view>
+
+#include "classlib/exception.h"
+#include "classlib/formstream/form_stream.h"
+
+namespace classlib::formstream {
+
+class FormTextError : public classlib::Exception {
+ public:
+  FormTextError(const std::string& detail, int line, int column);
+
+  [[nodiscard]] int Line() const { return line_; }
+  [[nodiscard]] int Column() const { return column_; }
+  // The message without the "line L, column C: " that what() starts with.
+  [[nodiscard]] const std::string& Detail() const { return detail_; }
+
+ private:
+  int line_;
+  int column_;
+  std::string detail_;
+};
+
+// Throws FormTextError naming the line and column (both from 1) of the fault.
+Object ParseText(std::string_view text);
+
+// Throws classlib::Exception for trees the text form cannot show (a name or
+// identifier that is no valid word, a null inside a list, ...).
+std::string PrintText(const Object& root);
+
+}  // namespace classlib::formstream

@@ -1,0 +1,130 @@
+// formconv: converts a form between its binary stream and its text form.
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "classlib/exception.h"
+#include "classlib/formstream/form_stream.h"
+#include "classlib/formstream/form_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace formstream = classlib::formstream;
+
+constexpr std::string_view kUsage =
+    "Usage: formconv IN OUT\n"
+    "       formconv --help\n"
+    "\n"
+    "Converts a form between its binary stream and its text form. An IN that\n"
+    "starts with \"TPF0\" is a binary stream and becomes text; anything else is\n"
+    "read as text and becomes a binary stream.\n"
+    "\n"
+    "On an error formconv prints IN:LINE:COL: message (text) or\n"
+    "IN: offset N: message (binary) to standard error, exits with status 1 and\n"
+    "leaves no OUT behind (an OUT from an earlier run is removed too, so that no\n"
+    "stale form survives a failed build). Wrong arguments exit with status 2.\n";
+
+constexpr std::string_view kSignature = "TPF0";
+
+// A failure already worded as formconv reports it.
+class ConvertError : public classlib::Exception {
+ public:
+  using Exception::Exception;
+};
+
+std::vector<std::uint8_t> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw ConvertError(path.string() + ": cannot read: " + std::strerror(errno));
+  }
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> Convert(const fs::path& in_path, std::span<const std::uint8_t> input) {
+  const std::string in_name = in_path.string();
+  const bool binary = input.size() >= kSignature.size() &&
+                      std::string_view(reinterpret_cast<const char*>(input.data()),
+                                       kSignature.size()) == kSignature;
+  try {
+    if (binary) {
+      const std::string text = formstream::PrintText(formstream::ReadStream(input));
+      return {text.begin(), text.end()};
+    }
+    const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
+    return formstream::WriteStream(formstream::ParseText(text));
+  } catch (const formstream::FormStreamError& error) {
+    throw ConvertError(in_name + ": offset " + std::to_string(error.Offset()) + ": " +
+                       error.Detail());
+  } catch (const formstream::FormTextError& error) {
+    throw ConvertError(in_name + ":" + std::to_string(error.Line()) + ":" +
+                       std::to_string(error.Column()) + ": " + error.Detail());
+  } catch (const classlib::Exception& error) {
+    throw ConvertError(in_name + ": " + error.Message());
+  }
+}
+
+// Writes next to OUT and renames, so OUT is either whole or absent.
+void WriteAtomically(const fs::path& out_path, std::span<const std::uint8_t> bytes) {
+  std::random_device random;
+  fs::path temp = out_path;
+  temp += ".formconv-" + std::to_string(random());
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      const std::string reason = std::strerror(errno);
+      std::error_code ignored;
+      fs::remove(temp, ignored);
+      throw ConvertError(out_path.string() + ": cannot write: " + reason);
+    }
+  }
+  std::error_code error;
+  fs::rename(temp, out_path, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    throw ConvertError(out_path.string() + ": cannot write: " + error.message());
+  }
+}
+
+int Run(const fs::path& in_path, const fs::path& out_path) {
+  try {
+    WriteAtomically(out_path, Convert(in_path, ReadFile(in_path)));
+    return 0;
+  } catch (const classlib::Exception& error) {
+    std::cerr << error.Message() << '\n';
+  } catch (const std::exception& error) {
+    std::cerr << in_path.string() << ": " << error.what() << '\n';
+  }
+  std::error_code ignored;
+  fs::remove(out_path, ignored);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (args.size() != 2) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  return Run(fs::path(args[0]), fs::path(args[1]));
+}
