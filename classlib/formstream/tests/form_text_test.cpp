@@ -1,0 +1,157 @@
+// The text form: what the parser makes of the notations, where its errors
+// point, and what the printer refuses.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "classlib/formstream/form_stream.h"
+#include "classlib/formstream/form_text.h"
+
+namespace classlib::formstream {
+namespace {
+
+Value ParseOne(std::string_view value_text) {
+  const Object object = ParseText("object A: T\n  P = " + std::string(value_text) + "\nend\n");
+  return object.properties.at(0).value;
+}
+
+TEST(FormTextParseTest, ReadsTheNotations) {
+  EXPECT_EQ(ParseOne("$FF").AsInteger(), 255);
+  EXPECT_EQ(ParseOne("-$10").AsInteger(), -16);
+  EXPECT_EQ(ParseOne("+7").AsInteger(), 7);
+  EXPECT_EQ(ParseOne("-9223372036854775808").AsInteger(), INT64_MIN);
+  EXPECT_EQ(ParseOne("'it''s'").AsString(), "it's");
+  EXPECT_EQ(ParseOne("'a'#13#10'b'#$41").AsString(), "a\r\nbA");
+  EXPECT_EQ(ParseOne("'ab' +\n    'cd' + #33").AsString(), "abcd!");
+  EXPECT_EQ(ParseOne("#233").AsString(), "\xE9");
+  EXPECT_EQ(ParseOne("'x'#8364w").AsWideString(), u"x\u20AC");
+  EXPECT_EQ(ParseOne("TRUE").AsBoolean(), true);
+  EXPECT_TRUE(ParseOne("NIL").IsNil());
+  EXPECT_EQ(ParseOne("Form2.Button1").AsIdentifier(), "Form2.Button1");
+  EXPECT_EQ(ParseOne("[ a ,b ]").AsSet(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(ParseOne("{ 0a 1B\n  ff }").AsBinary(), (std::vector<std::uint8_t>{0x0A, 0x1B, 0xFF}));
+  EXPECT_EQ(ParseOne("1.5").AsExtended(), (ExtendedBytes{0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x3F}));
+  EXPECT_EQ(ParseOne("-2e0").AsExtended(), (ExtendedBytes{0, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0xC0}));
+  EXPECT_EQ(ParseOne("0.5s").AsSingle(), 0.5F);
+  EXPECT_EQ(ParseOne("12.3456c").AsCurrency(), 123456);
+  EXPECT_EQ(ParseOne("-922337203685477.5808c").AsCurrency(), INT64_MIN);
+  EXPECT_EQ(ParseOne("3c").AsCurrency(), 30000);
+  EXPECT_EQ(ParseOne("2.5d").AsDate(), 2.5);
+  EXPECT_EQ(ParseOne("1e300r").AsDouble(), 1e300);
+}
+
+TEST(FormTextParseTest, ReadsObjectHeaders) {
+  const Object root = ParseText(
+      "inherited Form1: TForm1 [3]\r\n"
+      "  inline Frame: TFrame1\r\n"
+      "  end\r\n"
+      "  inherited inline Frame2: TFrame1 [-1]\r\n"
+      "  end\r\n"
+      "  OBJECT TTimer\r\n"
+      "  END\r\n"
+      "end\r\n");
+  EXPECT_TRUE(root.inherited);
+  EXPECT_FALSE(root.inlined);
+  EXPECT_EQ(root.child_position, 3);
+  ASSERT_EQ(root.children.size(), 3U);
+  EXPECT_TRUE(root.children[0].inlined);
+  EXPECT_FALSE(root.children[0].inherited);
+  EXPECT_TRUE(root.children[1].inherited && root.children[1].inlined);
+  EXPECT_EQ(root.children[1].child_position, -1);
+  EXPECT_EQ(root.children[2].class_name, "TTimer");
+  EXPECT_EQ(root.children[2].name, "");
+}
+
+TEST(FormTextParseTest, KeywordFollowedByEqualsIsAProperty) {
+  const Object root = ParseText("object A: T\n  End = 1\n  Object = 2\nend");
+  ASSERT_EQ(root.properties.size(), 2U);
+  EXPECT_EQ(root.properties[0].name, "End");
+  EXPECT_EQ(root.properties[1].name, "Object");
+}
+
+struct TextError {
+  std::string_view name;
+  std::string text;
+  int line;
+  int column;
+  std::string_view message;
+};
+
+class FormTextErrorTest : public testing::TestWithParam<TextError> {};
+
+TEST_P(FormTextErrorTest, NamesLineAndColumn) {
+  const TextError& bad = GetParam();
+  try {
+    (void)ParseText(bad.text);
+    ADD_FAILURE() << "accepted";
+  } catch (const FormTextError& error) {
+    EXPECT_EQ(error.Line(), bad.line) << error.what();
+    EXPECT_EQ(error.Column(), bad.column) << error.what();
+    EXPECT_NE(error.Detail().find(bad.message), std::string::npos) << error.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormTextErrorTest,
+    testing::Values(
+        TextError{"empty", "", 1, 1, "expected 'object'"},
+        TextError{"missing_equals", "object A: T\n  Top 107\nend", 2, 7, "expected '='"},
+        TextError{"missing_equals_crlf", "object A: T\r\n  Top 107\r\nend", 2, 7, "expected '='"},
+        TextError{"unterminated_string", "object A: T\n  P = 'abc\nend", 2, 7, "unterminated"},
+        TextError{"odd_hex", "object A: T\n  P = {0A1}\nend", 2, 11, "odd number"},
+        TextError{"not_hex", "object A: T\n  P = {0G}\nend", 2, 9, "no hex digit"},
+        TextError{"unclosed_binary", "object A: T\n  P = {0A", 2, 7, "no closing"},
+        TextError{"wide_code_in_8bit", "object A: T\n  P = 'a'#300\nend", 2, 10, "above 255"},
+        TextError{"code_too_big", "object A: T\n  P = #70000w\nend", 2, 7, "above 65535"},
+        TextError{"integer_range", "object A: T\n  P = 99999999999999999999\nend", 2, 7,
+                  "out of range"},
+        TextError{"bad_suffix", "object A: T\n  P = 1.5q\nend", 2, 10, "unexpected 'q'"},
+        TextError{"currency_decimals", "object A: T\n  P = 1.23456c\nend", 2, 7, "currency"},
+        TextError{"raw_float_size", "object A: T\n  P = {00}x\nend", 2, 7, "needs 10 bytes"},
+        TextError{"property_after_child", "object A: T\n  object B: U\n  end\n  P = 1\nend", 4, 3,
+                  "before the child objects"},
+        TextError{"null_in_list", "object A: T\n  P = (1 Null)\nend", 2, 10, "Null"},
+        TextError{"bad_position", "object A: T [x]\nend", 1, 14, "child position"},
+        TextError{"text_after_end", "object A: T\nend\nextra", 3, 1, "follows the root"},
+        TextError{"stray_character", "object A: T\n  P = ?\nend", 2, 7, "'?'"},
+        TextError{"no_item", "object A: T\n  P = <\n    Q = 1\n  >\nend", 3, 5, "'item'"},
+        TextError{"dangling_dot", "object A: T\n  Font. = 1\nend", 2, 8, "after '.'"},
+        TextError{"missing_end", "object A: T\n  P = 1\n", 3, 1, "'end'"},
+        TextError{"dotted_class", "object A: T.U\nend", 1, 11, "cannot contain '.'"},
+        TextError{"suffix_mid_string", "object A: T\n  P = 'a'w + 'b'\nend", 2, 7, "last piece"},
+        TextError{"deep_lists",
+                  "object A: T\n  P = " + std::string(kMaxNesting + 2, '(') +
+                      std::string(kMaxNesting + 2, ')') + "\nend",
+                  2, 108, "nesting deeper"}),
+    [](const testing::TestParamInfo<TextError>& info) { return std::string(info.param.name); });
+
+TEST(FormTextPrintTest, RefusesWhatTextCannotShow) {
+  const auto with = [](Value value) {
+    return Object{.class_name = "T", .properties = {{.name = "P", .value = std::move(value)}}};
+  };
+  const Object cases[] = {
+      Object{.class_name = "T", .name = "two words"},
+      Object{.class_name = "T", .properties = {{.name = "1st", .value = Value::Nil()}}},
+      with(Value::Identifier("True")),  // would read back as a boolean
+      with(Value::Identifier("")),
+      with(Value::Set({"a-b"})),
+      with(Value::List({Value::Null()})),
+  };
+  for (const Object& object : cases) {
+    EXPECT_THROW((void)PrintText(object), Exception) << object.name;
+  }
+}
+
+TEST(FormTextPrintTest, EscapesAndSplitsStrings) {
+  const Object object{.class_name = "T",
+                      .properties = {{.name = "S", .value = Value::String("it's\r\n\xE9")},
+                                     {.name = "L", .value = Value::String(std::string(70, 'x'))}}};
+  EXPECT_EQ(PrintText(object), "object T\n  S = 'it''s'#13#10#233\n  L = '" + std::string(64, 'x') +
+                                   "' +\n    '" + std::string(6, 'x') + "'\nend\n");
+}
+
+}  // namespace
+}  // namespace classlib::formstream
