@@ -1,0 +1,6 @@
+object A: T
+  ExtRaw = {0100000000000080FF3F}x
+  SngNaN = {0100C07F}s
+  DblInf = {000000000000F07F}r
+  DateNaN = {010000000000F8FF}d
+end
