@@ -26,7 +26,7 @@ class TThread {
  public:
   // Stack reserved for each thread: a thread of ours needs little, and a small
   // reservation lets many threads fit into a 32-bit address space.
-  static constexpr std::size_t kStackReserveBytes = 64 * 1024;
+  static constexpr std::size_t kStackReserveBytes = std::size_t{64} * 1024;
 
   explicit TThread(bool CreateSuspended);
   TThread(const TThread&) = delete;

@@ -59,10 +59,9 @@ void RecordStart(const std::string& directory) {
   line << NowMs() << '\t' << ::GetCurrentProcessId() << '\t' << Arguments() << '\t'
        << CurrentDirectory() << '\n';
   const std::string text = line.str();
-  const HANDLE file =
-      ::CreateFileA((directory + "launches.log").c_str(), FILE_APPEND_DATA,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = ::CreateFileA((directory + "launches.log").c_str(), FILE_APPEND_DATA,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
   ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
@@ -84,8 +83,9 @@ int ShowWindowUntilClosed(HINSTANCE instance) {
   window_class.lpszClassName = kWindowClass;
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   ::RegisterClassA(&window_class);
-  ::CreateWindowA(kWindowClass, kWindowTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 400, 240,
-                  120, nullptr, nullptr, instance, nullptr);
+  const HWND window = ::CreateWindowA(kWindowClass, kWindowTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                      600, 400, 240, 120, nullptr, nullptr, instance, nullptr);
+  if (window == nullptr) return 1;
   MSG message;
   while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
     ::TranslateMessage(&message);

@@ -100,7 +100,8 @@ std::vector<HWND> VisibleTopLevelWindows() {
   std::vector<HWND> windows;
   ::EnumWindows(
       [](HWND window, LPARAM context) -> BOOL {
-        if (::IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(context)->push_back(window);
+        if (::IsWindowVisible(window))
+          reinterpret_cast<std::vector<HWND>*>(context)->push_back(window);
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&windows));
@@ -116,9 +117,9 @@ TargetWindow::TargetWindow() {
     window_class.hInstance = ::GetModuleHandleA(nullptr);
     window_class.lpszClassName = "KeeperTestTargetWindow";
     ::RegisterClassA(&window_class);
-    const HWND window = ::CreateWindowA(window_class.lpszClassName, kTargetTitle,
-                                        WS_OVERLAPPEDWINDOW | WS_VISIBLE, 700, 500, 200, 100,
-                                        nullptr, nullptr, window_class.hInstance, nullptr);
+    const HWND window =
+        ::CreateWindowA(window_class.lpszClassName, kTargetTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                        700, 500, 200, 100, nullptr, nullptr, window_class.hInstance, nullptr);
     ::SetEvent(ready);
     MSG message;
     while (::GetMessageA(&message, nullptr, 0, 0) > 0) ::DispatchMessageA(&message);
