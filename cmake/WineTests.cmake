@@ -15,5 +15,5 @@ function(keeper_wine_test)
            COMMAND ${KEEPER_WINE_RUN} --prefix ${KEEPER_WINE_PREFIX}
                    --stand-in $<TARGET_FILE:zantrel1_stand_in>
                    $<TARGET_FILE:${program}> ${arg_COMMAND})
-  set_tests_properties(${arg_NAME} PROPERTIES TIMEOUT ${arg_TIMEOUT} RUN_SERIAL TRUE)
+  set_tests_properties(${arg_NAME} PROPERTIES TIMEOUT ${arg_TIMEOUT} RUN_SERIAL TRUE LABELS wine)
 endfunction()

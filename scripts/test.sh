@@ -11,13 +11,19 @@ source "$root/scripts/wine-env.sh"
 
 "$root/scripts/build.sh" host win32
 
-status=0
+passed=0 failed=0
+step() {
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+}
+
 echo "== host suites"
-ctest --test-dir "$root/build/host" --output-on-failure || status=1
+step ctest --test-dir "$root/build/host" --output-on-failure
 
 windows_tree=win32
 if ! keeper_can_run_32bit; then
   echo "== note: this machine cannot execute 32-bit code; the Windows suites run the 64-bit build"
+  echo "== checks of the shipped 32-bit build that need no Wine"
+  step ctest --test-dir "$root/build/win32" --output-on-failure -LE wine
   windows_tree=win64
   "$root/scripts/build.sh" win64
 fi
@@ -25,5 +31,10 @@ fi
 echo "== Windows suites under Wine ($windows_tree)"
 keeper_display_start
 trap keeper_display_stop EXIT
-ctest --test-dir "$root/build/$windows_tree" --output-on-failure || status=1
-exit $status
+step ctest --test-dir "$root/build/$windows_tree" --output-on-failure
+
+echo "== static analysis"
+step env KEEPER_LINT_TREE=$windows_tree "$root/scripts/lint.sh"
+
+echo "suites: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
