@@ -1,0 +1,110 @@
+// Button1: one check for the target's window, its answer in a box, and one start of the
+// target once the box is closed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "tests/e2e/desktop.h"
+#include "tests/e2e/keeper_process.h"
+
+namespace e2e {
+namespace {
+
+enum class Press { kClick, kSpace, kEnter };
+enum class Close { kOkClick, kEnter, kEscape };
+
+// Long enough for a start that was going to happen anyway to have shown in the log.
+constexpr auto kNoLaunchWindow = 1500ms;
+
+void PressButton1(const KeeperProcess& keeper, Press press) {
+  const HWND button1 = keeper.Button("Button1");
+  if (press == Press::kClick) {
+    Click(button1);
+    return;
+  }
+  ASSERT_TRUE(keeper.Activate());
+  ASSERT_TRUE(WaitUntil([&] { return keeper.Focus() == button1; }, 5s));
+  PressKeys({press == Press::kSpace ? static_cast<WORD>(VK_SPACE) : static_cast<WORD>(VK_RETURN)});
+}
+
+void CloseBox(const Box& box, Close close) {
+  if (close == Close::kOkClick) {
+    Click(box.buttons.front());
+    return;
+  }
+  ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == box.window; }, 5s))
+      << "the box is not in front, so keys would go elsewhere";
+  PressKeys({close == Close::kEnter ? static_cast<WORD>(VK_RETURN) : static_cast<WORD>(VK_ESCAPE)});
+}
+
+void ExpectCentredOnTheScreen(const RECT& rect) {
+  constexpr LONG kSlackPx = 4;
+  const POINT centre = Centre(rect);
+  EXPECT_LE(std::abs(centre.x - ::GetSystemMetrics(SM_CXSCREEN) / 2), kSlackPx);
+  EXPECT_LE(std::abs(centre.y - ::GetSystemMetrics(SM_CYSCREEN) / 2), kSlackPx);
+}
+
+using Button1Test = testbed::TargetTestBase;
+
+TEST_F(Button1Test, ReportsTheWindowInABoxAndStartsTheTargetOnceTheBoxIsClosed) {
+  struct Case {
+    const char* name;
+    Press press;
+    bool window_present;
+    Close close;
+    const char* text;
+  };
+  for (const Case& c : {
+           Case{"click, absent, OK", Press::kClick, false, Close::kOkClick, "2"},
+           Case{"click, present, OK", Press::kClick, true, Close::kOkClick, "1"},
+           Case{"click, absent, Enter", Press::kClick, false, Close::kEnter, "2"},
+           Case{"click, present, Escape", Press::kClick, true, Close::kEscape, "1"},
+           Case{"Space, absent, Escape", Press::kSpace, false, Close::kEscape, "2"},
+           Case{"Enter, present, Enter", Press::kEnter, true, Close::kEnter, "1"},
+       }) {
+    SCOPED_TRACE(c.name);
+    testbed::ClearLaunches();
+    std::optional<testbed::TargetWindow> window;
+    if (c.window_present) window.emplace();
+    const KeeperProcess keeper;
+    PressButton1(keeper, c.press);
+
+    const auto box = keeper.WaitForBox(10s);
+    ASSERT_TRUE(box.has_value()) << "no box";
+    EXPECT_EQ(box->caption, "Keeper");
+    EXPECT_EQ(box->text, c.text);
+    EXPECT_EQ(box->button_captions, std::vector<std::string>{"OK"});
+    EXPECT_FALSE(box->icon.has_value());
+    ExpectCentredOnTheScreen(box->rect);
+    EXPECT_EQ(BoxesOf(keeper.ProcessId()).size(), 1u);
+    EXPECT_FALSE(::IsWindowEnabled(keeper.Form())) << "the form takes input beside its box";
+
+    ::Sleep(static_cast<DWORD>(kNoLaunchWindow.count()));
+    EXPECT_TRUE(testbed::ReadLaunches().empty()) << "started while the box was open";
+
+    ASSERT_FALSE(box->buttons.empty());
+    CloseBox(*box, c.close);
+    EXPECT_TRUE(WaitUntil([&] { return BoxesOf(keeper.ProcessId()).empty(); }, 5s));
+    const auto launches = testbed::WaitForLaunches(1, 10s);
+    ASSERT_EQ(launches.size(), 1u) << "the target was not started once";
+    EXPECT_EQ(launches[0].arguments, "exe");
+    EXPECT_EQ(launches[0].directory, "D:\\Hi");
+    EXPECT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(keeper.Form()) != FALSE; }, 5s));
+    testbed::EndLaunchedTargets();
+  }
+}
+
+// The title, and with it every box's caption, follows the executable's file name.
+TEST_F(Button1Test, ACopyNamedOtherCaptionsItsBoxOther) {
+  const ExeCopy copy(KeeperPath(), "D:\\Other.exe");
+  const KeeperProcess keeper(copy.Path());
+  Click(keeper.Button("Button1"));
+  const auto box = keeper.WaitForBox(10s);
+  ASSERT_TRUE(box.has_value()) << "no box";
+  EXPECT_EQ(box->caption, "Other");
+  EXPECT_EQ(box->text, "2");
+}
+
+}  // namespace
+}  // namespace e2e

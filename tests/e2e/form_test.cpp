@@ -1,0 +1,129 @@
+// The main form as the user finds it, moves around it with the keyboard and closes it.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/desktop.h"
+#include "tests/e2e/keeper_process.h"
+
+namespace e2e {
+namespace {
+
+struct Placement {
+  LONG left, top, width, height;
+  friend bool operator==(const Placement&, const Placement&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Placement& p) {
+    return out << "(" << p.left << "," << p.top << ") " << p.width << "x" << p.height;
+  }
+};
+
+Placement PlacementOf(const RECT& rect) {
+  return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+using FormTest = testbed::TargetTestBase;
+
+TEST_F(FormTest, ShowsForm1WithItsTwoButtonsInPlace) {
+  const KeeperProcess keeper;
+  EXPECT_EQ(WindowText(keeper.Form()), "Form1");
+  EXPECT_EQ(PlacementOf(ScreenRect(keeper.Form())), (Placement{192, 107, 870, 640}));
+  EXPECT_EQ(ChildrenOfClass(keeper.Form(), "Button").size(), 2u);
+
+  struct Case {
+    const char* caption;
+    Placement in_client_area;
+  };
+  for (const Case& c : {Case{"Button1", {72, 72, 137, 73}}, Case{"Button2", {248, 56, 193, 73}}}) {
+    SCOPED_TRACE(c.caption);
+    const HWND button = keeper.Button(c.caption);
+    EXPECT_EQ(::GetParent(button), keeper.Form());
+    EXPECT_TRUE(::IsWindowVisible(button));
+    EXPECT_TRUE(::IsWindowEnabled(button));
+    EXPECT_EQ(PlacementOf(RectInParent(button)), c.in_client_area);
+  }
+}
+
+// Button1 has the focus when the form shows; Tab and Shift+Tab go round the two buttons.
+TEST_F(FormTest, TabAndShiftTabMoveTheFocusBetweenTheButtons) {
+  const KeeperProcess keeper;
+  const HWND button1 = keeper.Button("Button1");
+  const HWND button2 = keeper.Button("Button2");
+  EXPECT_TRUE(WaitUntil([&] { return keeper.Focus() == button1; }, 5s)) << "focus at start";
+  ASSERT_TRUE(keeper.Activate());
+  ASSERT_TRUE(WaitUntil([&] { return keeper.Focus() == button1; }, 5s)) << "focus once active";
+
+  struct Step {
+    const char* keys;
+    bool shift;
+    HWND focus_after;
+  };
+  for (const Step& step : {Step{"Tab", false, button2}, Step{"Tab", false, button1},
+                           Step{"Shift+Tab", true, button2}, Step{"Shift+Tab", true, button1}}) {
+    SCOPED_TRACE(step.keys);
+    if (step.shift) {
+      PressKeys({VK_SHIFT, VK_TAB});
+    } else {
+      PressKeys({VK_TAB});
+    }
+    EXPECT_TRUE(WaitUntil([&] { return keeper.Focus() == step.focus_after; }, 5s))
+        << "focus is on " << WindowText(keeper.Focus());
+  }
+}
+
+// A point on the form's close box, found by asking the form what lies under the points
+// of its title bar.
+std::optional<POINT> CloseBoxOf(HWND form) {
+  const RECT frame = ScreenRect(form);
+  const LONG caption_depth = ::GetSystemMetrics(SM_CYFRAME) + ::GetSystemMetrics(SM_CYCAPTION);
+  for (LONG y = frame.top + 2; y < frame.top + caption_depth; y += 2) {
+    for (LONG x = frame.right - 2; x > frame.right - 80; x -= 2) {
+      const auto hit = ::SendMessageA(form, WM_NCHITTEST, 0, MAKELPARAM(x, y));
+      // Two pixels into the box from its right and top edges, so the click is inside.
+      if (hit == HTCLOSE) return POINT{x - 4, y + 4};
+    }
+  }
+  return std::nullopt;
+}
+
+// However the form is closed, the process ends at once with status 0, also while
+// watchdogs run, and asks nothing.
+TEST_F(FormTest, ClosingTheFormEndsTheProcessPromptlyWithStatusZero) {
+  enum class Close { kAltF4, kCloseBox, kWmClose };
+  struct Case {
+    const char* name;
+    Close close;
+  };
+  for (const Case& c : {Case{"Alt+F4", Close::kAltF4}, Case{"close box", Close::kCloseBox},
+                        Case{"WM_CLOSE", Close::kWmClose}}) {
+    SCOPED_TRACE(c.name);
+    KeeperProcess keeper;
+    Click(keeper.Button("Button2"));
+    Click(keeper.Button("Button2"));
+    ASSERT_FALSE(testbed::WaitForLaunches(2, 10s).size() < 2) << "the watchdogs never launched";
+
+    switch (c.close) {
+      case Close::kAltF4:
+        ASSERT_TRUE(keeper.Activate());
+        PressKeys({VK_MENU, VK_F4});
+        break;
+      case Close::kCloseBox: {
+        const auto close_box = CloseBoxOf(keeper.Form());
+        ASSERT_TRUE(close_box.has_value()) << "no close box on the title bar";
+        ClickAt(*close_box);
+        break;
+      }
+      case Close::kWmClose:
+        ::PostMessageA(keeper.Form(), WM_CLOSE, 0, 0);
+        break;
+    }
+    const auto closed = std::chrono::steady_clock::now();
+    const auto status = keeper.Wait(10s);
+    ASSERT_TRUE(status.has_value())
+        << "still running; boxes shown: " << BoxesOf(keeper.ProcessId()).size();
+    EXPECT_EQ(*status, 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, 5s);
+    testbed::EndLaunchedTargets();
+    testbed::ClearLaunches();
+  }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,139 @@
+// A Keeper whose form resource is damaged or names what the form does not know reports
+// the problem in one error box, never shows its form, and exits with status 1.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <set>
+
+#include "classlib/formstream/form_stream.h"
+#include "tests/e2e/desktop.h"
+#include "tests/e2e/keeper_process.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = classlib::formstream;
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr char kFormResource[] = "TFORM1";
+
+fs::Object& Child(fs::Object& form, const std::string& name) {
+  const auto found = std::find_if(form.children.begin(), form.children.end(),
+                                  [&](const fs::Object& child) { return child.name == name; });
+  if (found == form.children.end()) throw std::runtime_error("the form has no " + name);
+  return *found;
+}
+
+// The form resource with one change made to its object tree.
+Bytes Edited(const Bytes& stream, const std::function<void(fs::Object&)>& edit) {
+  fs::Object form = fs::ReadStream(stream);
+  edit(form);
+  return fs::WriteStream(form);
+}
+
+bool ContainsIgnoringCase(const std::string& text, const std::string& part) {
+  return std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) ==
+                  std::tolower(static_cast<unsigned char>(b));
+         }) != text.end();
+}
+
+// Everything a run showed until the process ended: each box is read when it appears and
+// then closed with its first button, as a user would.
+struct Outcome {
+  std::vector<Box> boxes;
+  std::set<std::string> other_windows;  // captions of windows that are not boxes
+  std::optional<DWORD> status;
+};
+
+Outcome RunToEnd(const std::string& path) {
+  Outcome run;
+  testbed::ChildProcess process("\"" + path + "\"");
+  const DWORD process_id = ::GetProcessId(process.Handle());
+  std::set<HWND> seen;
+  const bool ended = WaitUntil(
+      [&] {
+        for (const HWND window : VisibleWindowsOf(process_id)) {
+          if (ClassName(window) != "#32770") {
+            run.other_windows.insert(WindowText(window));
+          } else if (seen.insert(window).second) {
+            run.boxes.push_back(ReadBox(window));
+            if (!run.boxes.back().buttons.empty()) Click(run.boxes.back().buttons.front());
+          }
+        }
+        return ::WaitForSingleObject(process.Handle(), 0) == WAIT_OBJECT_0;
+      },
+      30s);
+  if (ended) run.status = process.Wait(0ms);
+  return run;
+}
+
+class StartUpFailureTest : public testbed::TargetTestBase {
+ protected:
+  const Bytes form_ = ReadRcData(KeeperPath(), kFormResource);
+};
+
+TEST_F(StartUpFailureTest, ABadFormResourceGivesOneErrorBoxAndStatusOne) {
+  struct Case {
+    const char* name;
+    std::function<Bytes(const Bytes&)> damage;
+    const char* named_in_box;
+  };
+  const Case cases[] = {
+      {"truncated",
+       [](const Bytes& b) {
+         return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(b.size() / 2));
+       },
+       "end"},
+      {"no signature",
+       [](const Bytes& b) {
+         Bytes damaged = b;
+         std::copy_n("XXXX", 4, damaged.begin());
+         return damaged;
+       },
+       "TPF0"},
+      {"unknown property",
+       [](const Bytes& b) {
+         return Edited(b, [](fs::Object& form) {
+           Child(form, "Button1").properties.push_back({"Colour", fs::Value::Integer(255)});
+         });
+       },
+       "Colour"},
+      {"unknown class",
+       [](const Bytes& b) {
+         return Edited(b, [](fs::Object& form) { Child(form, "Button2").class_name = "TWidget"; });
+       },
+       "TWidget"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ExeCopy copy(KeeperPath(), "D:\\Broken.exe");
+    copy.ReplaceRcData(kFormResource, c.damage(form_));
+
+    const Outcome run = RunToEnd(copy.Path());
+    ASSERT_TRUE(run.status.has_value()) << "still running";
+    EXPECT_EQ(*run.status, 1u);
+    EXPECT_TRUE(run.other_windows.empty()) << "showed " << *run.other_windows.begin();
+    ASSERT_EQ(run.boxes.size(), 1u);
+    const Box& box = run.boxes.front();
+    EXPECT_EQ(box.caption, "Broken");
+    EXPECT_TRUE(ContainsIgnoringCase(box.text, c.named_in_box)) << box.text;
+    EXPECT_TRUE(box.icon.has_value()) << "no error icon";
+    EXPECT_EQ(box.button_captions, std::vector<std::string>{"OK"});
+  }
+}
+
+// The resource as built reads back as a sound form: the copies above differ from a
+// working Keeper only where they are damaged.
+TEST_F(StartUpFailureTest, AnUnchangedCopyStartsNormally) {
+  const ExeCopy copy(KeeperPath(), "D:\\Broken.exe");
+  copy.ReplaceRcData(kFormResource, form_);
+  const KeeperProcess keeper(copy.Path());
+  EXPECT_EQ(WindowText(keeper.Form()), "Form1");
+}
+
+}  // namespace
+}  // namespace e2e
