@@ -274,7 +274,7 @@ class StreamReader {
     }
   }
 
-  std::uint8_t Peek(std::string_view what) const {
+  [[nodiscard]] std::uint8_t Peek(std::string_view what) const {
     Need(1, what);
     return bytes_[pos_];
   }

@@ -885,10 +885,10 @@ class Printer {
 
   void PrintIdentifier(const std::string& name, const std::string& where) {
     RequireWord(name, false, "identifier", where);
-    for (const std::string_view reserved : {"true", "false", "nil", "null"}) {
-      if (EqualsNoCase(name, reserved)) {
-        throw Exception(Cat(where, ": identifier '", name, "' would read back as a keyword"));
-      }
+    constexpr std::array<std::string_view, 4> kReserved = {"true", "false", "nil", "null"};
+    if (std::any_of(kReserved.begin(), kReserved.end(),
+                    [&name](std::string_view word) { return EqualsNoCase(name, word); })) {
+      throw Exception(Cat(where, ": identifier '", name, "' would read back as a keyword"));
     }
     out_ += name;
   }

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -11,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "classlib/exception.h"
@@ -46,7 +46,7 @@ class ConvertError : public classlib::Exception {
 std::vector<std::uint8_t> ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    throw ConvertError(path.string() + ": cannot read: " + std::strerror(errno));
+    throw ConvertError(path.string() + ": cannot read: " + std::generic_category().message(errno));
   }
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -85,7 +85,7 @@ void WriteAtomically(const fs::path& out_path, std::span<const std::uint8_t> byt
               static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
-      const std::string reason = std::strerror(errno);
+      const std::string reason = std::generic_category().message(errno);
       std::error_code ignored;
       fs::remove(temp, ignored);
       throw ConvertError(out_path.string() + ": cannot write: " + reason);

@@ -79,7 +79,7 @@ TEST(FormStreamReaderTest, EveryTruncationThrowsWithAnOffsetInside) {
 }
 
 struct BadStream {
-  std::string_view name;
+  std::string_view name;  // cppcheck-suppress unusedStructMember ; names the test case
   std::string bytes;
   std::size_t offset;
   std::string_view message;
@@ -103,28 +103,28 @@ TEST_P(FormStreamBadInputTest, ThrowsWhatAndWhere) {
 using namespace std::string_literals;
 
 // "TPF0" + "\x01T" + "\x01N": an object T named N, properties from offset 8.
-const std::string kHead = "TPF0\x01T\x01N"s;
+std::string Head() { return "TPF0\x01T\x01N"s; }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormStreamBadInputTest,
     testing::Values(
         BadStream{"signature", "TPF1\x01T\x01N\0\0"s, 0, "signature 'TPF0'"},
         BadStream{"empty", "", 0, "signature 'TPF0'"},
-        BadStream{"unknown_type", kHead + "\x01P\x16"s, 10, "unknown value type 0x16"},
-        BadStream{"type_0xFF_in_list", kHead + "\x01P\x01\x02\x01\xFF"s, 13,
+        BadStream{"unknown_type", Head() + "\x01P\x16"s, 10, "unknown value type 0x16"},
+        BadStream{"type_0xFF_in_list", Head() + "\x01P\x01\x02\x01\xFF"s, 13,
                   "unknown value type 0xFF"},
         BadStream{"string_too_long",
-                  kHead + "\x01P\x06\xC8"
-                          "abc"s,
+                  Head() + "\x01P\x06\xC8"
+                           "abc"s,
                   11, "200 bytes runs past"},
         BadStream{"long_string_too_long",
-                  kHead + "\x01P\x0C\xFF\xFF\xFF\xFF"
-                          "ab"s,
+                  Head() + "\x01P\x0C\xFF\xFF\xFF\xFF"
+                           "ab"s,
                   11, "4294967295 bytes runs past"},
-        BadStream{"binary_too_long", kHead + "\x01P\x0A\x05\0\0\0\x01"s, 11, "binary of 5"},
-        BadStream{"wide_count_overflows", kHead + "\x01P\x12\0\0\0\x80"s, 11,
+        BadStream{"binary_too_long", Head() + "\x01P\x0A\x05\0\0\0\x01"s, 11, "binary of 5"},
+        BadStream{"wide_count_overflows", Head() + "\x01P\x12\0\0\0\x80"s, 11,
                   "wide string of 4294967296 bytes"},
-        BadStream{"utf8_too_long", kHead + "\x01P\x14\x02\0\0\0x"s, 11, "UTF-8 string of 2"},
+        BadStream{"utf8_too_long", Head() + "\x01P\x14\x02\0\0\0x"s, 11, "UTF-8 string of 2"},
         BadStream{"class_name_too_long", "TPF0\x09TForm"s, 4, "class name of 9"},
         BadStream{"empty_class_name", "TPF0\0\x01N\0\0"s, 4, "empty class name"},
         BadStream{"unknown_flags", "TPF0\xF8\x01T\x01N\0\0"s, 4, "unknown object flags 0x08"},
@@ -134,15 +134,15 @@ INSTANTIATE_TEST_SUITE_P(
                   5, "child position must be an integer"},
         BadStream{"child_position_too_big", "TPF0\xF2\x13\0\0\0\0\x01\0\0\0\x01T\x01N\0\0"s, 5,
                   "out of range"},
-        BadStream{"collection_item_not_list", kHead + "\x01P\x0E\x02\x01\x09"s, 13,
+        BadStream{"collection_item_not_list", Head() + "\x01P\x0E\x02\x01\x09"s, 13,
                   "expected a collection item (0x01), found 0x09"},
-        BadStream{"collection_junk", kHead + "\x01P\x0E\x06"s, 11,
+        BadStream{"collection_junk", Head() + "\x01P\x0E\x06"s, 11,
                   "expected a collection item (0x01), found 0x06"},
-        BadStream{"trailing_bytes", kHead + "\0\0\0"s, 10, "1 bytes follow the root object"},
-        BadStream{"truncated_int32", kHead + "\x01P\x04\x01\x02"s, 11,
+        BadStream{"trailing_bytes", Head() + "\0\0\0"s, 10, "1 bytes follow the root object"},
+        BadStream{"truncated_int32", Head() + "\x01P\x04\x01\x02"s, 11,
                   "stream ends inside an int32"},
-        BadStream{"truncated_children", kHead + "\0"s, 9, "stream ends inside a child list"},
-        BadStream{"deep_lists", kHead + "\x01P" + std::string(kMaxNesting + 2, '\x01'), 111,
+        BadStream{"truncated_children", Head() + "\0"s, 9, "stream ends inside a child list"},
+        BadStream{"deep_lists", Head() + "\x01P" + std::string(kMaxNesting + 2, '\x01'), 111,
                   "nesting deeper than 100 levels"}),
     [](const testing::TestParamInfo<BadStream>& info) { return std::string(info.param.name); });
 
@@ -164,15 +164,15 @@ TEST(FormStreamReaderTest, ObjectNestingHasABound) {
 
 TEST(FormStreamReaderTest, KeepsTheWireTypeAndAcceptsAnyIntegerWidth) {
   const Object object =
-      ReadStream(Bytes(kHead + "\x01P\x13\x05\0\0\0\0\0\0\0\x01Q\x0C\x02\0\0\0ab\0\0"s));
+      ReadStream(Bytes(Head() + "\x01P\x13\x05\0\0\0\0\0\0\0\x01Q\x0C\x02\0\0\0ab\0\0"s));
   EXPECT_EQ(object.properties[0].value.Type(), ValueType::kInt64);
   EXPECT_EQ(object.properties[0].value.AsInteger(), 5);
   EXPECT_EQ(object.properties[0].offset, 8U);
   EXPECT_EQ(object.properties[1].value.Type(), ValueType::kLString);
   EXPECT_EQ(object.properties[1].value.AsString(), "ab");
   // The writer makes its own choices: int8 and a short string.
-  EXPECT_EQ(WriteStream(object), Bytes(kHead + "\x01P\x02\x05\x01Q\x06\x02"
-                                               "ab\0\0"s));
+  EXPECT_EQ(WriteStream(object), Bytes(Head() + "\x01P\x02\x05\x01Q\x06\x02"
+                                                "ab\0\0"s));
 }
 
 TEST(FormStreamWriterTest, PicksTheSmallestIntegerWidth) {

@@ -73,7 +73,7 @@ TEST(FormTextParseTest, KeywordFollowedByEqualsIsAProperty) {
 }
 
 struct TextError {
-  std::string_view name;
+  std::string_view name;  // cppcheck-suppress unusedStructMember ; names the test case
   std::string text;
   int line;
   int column;

@@ -15,8 +15,8 @@ namespace classlib::formstream {
 namespace {
 
 struct Form {
-  std::string_view name;
-  std::string_view text;
+  std::string_view name;  // cppcheck-suppress unusedStructMember ; names the test case
+  std::string_view text;  // cppcheck-suppress unusedStructMember
 };
 
 class RoundTripTest : public testing::TestWithParam<Form> {};

@@ -27,8 +27,11 @@ std::string ReadFile(std::string_view path) {
 // Bytes as written by hand: numbers are single bytes, strings their
 // characters without a length (each length byte is spelled out before it).
 struct Piece {
-  Piece(int byte) : bytes{static_cast<std::uint8_t>(byte)} {}  // NOLINT: implicit by design
-  Piece(const char* text) : bytes(text, text + std::string_view(text).size()) {}  // NOLINT
+  // Implicit, so that the table reads as plain bytes and strings.
+  // cppcheck-suppress noExplicitConstructor
+  Piece(int byte) : bytes{static_cast<std::uint8_t>(byte)} {}
+  // cppcheck-suppress noExplicitConstructor
+  Piece(const char* text) : bytes(text, text + std::string_view(text).size()) {}
   std::vector<std::uint8_t> bytes;
 };
 
@@ -41,7 +44,8 @@ std::vector<std::uint8_t> Bytes(std::initializer_list<Piece> pieces) {
 }
 
 // clang-format off
-const std::vector<std::uint8_t> kExpectedUnit1 = Bytes({
+std::vector<std::uint8_t> ExpectedUnit1() {
+  return Bytes({
     "TPF0",
     6, "TForm1", 5, "Form1",
     4, "Left", 0x03, 0xC0, 0x00,                     // 192: int16
@@ -78,20 +82,21 @@ const std::vector<std::uint8_t> kExpectedUnit1 = Bytes({
     7, "OnClick", 0x07, 12, "Button2Click",
     0x00, 0x00,
     0x00,                                            // end of Form1's children
-});
+  });
+}
 // clang-format on
 
 TEST(Unit1FormTest, SourceConvertsToTheHandWorkedBytes) {
-  EXPECT_EQ(WriteStream(ParseText(ReadFile(test::kUnit1Text))), kExpectedUnit1);
+  EXPECT_EQ(WriteStream(ParseText(ReadFile(test::kUnit1Text))), ExpectedUnit1());
 }
 
 TEST(Unit1FormTest, BuiltResourceHoldsTheHandWorkedBytes) {
   const std::string built = ReadFile(test::kUnit1Binary);
-  EXPECT_EQ(std::vector<std::uint8_t>(built.begin(), built.end()), kExpectedUnit1);
+  EXPECT_EQ(std::vector<std::uint8_t>(built.begin(), built.end()), ExpectedUnit1());
 }
 
 TEST(Unit1FormTest, ReadsBackAsTheFormWithTwoButtons) {
-  const Object form = ReadStream(kExpectedUnit1);
+  const Object form = ReadStream(ExpectedUnit1());
   EXPECT_EQ(form.class_name, "TForm1");
   EXPECT_EQ(form.name, "Form1");
   ASSERT_EQ(form.children.size(), 2U);
@@ -107,7 +112,7 @@ TEST(Unit1FormTest, ReadsBackAsTheFormWithTwoButtons) {
 }
 
 TEST(Unit1FormTest, PrintsBackAsItsSource) {
-  EXPECT_EQ(PrintText(ReadStream(kExpectedUnit1)), ReadFile(test::kUnit1Text));
+  EXPECT_EQ(PrintText(ReadStream(ExpectedUnit1())), ReadFile(test::kUnit1Text));
 }
 
 }  // namespace
