@@ -1,0 +1,21 @@
+#include <windows.h>
+
+#include "app/Unit1.h"
+#include "classlib/application.h"
+
+using classlib::Application;
+
+int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*command_line*/,
+                   int /*show*/) {
+  try {
+    Application->Initialize();
+    Application->CreateForm(Form1);
+    Application->Run();
+  } catch (const classlib::Exception& exception) {
+    Application->ShowException(exception);
+    // A failure that was reported still exits with status 1, so that whoever started
+    // Keeper can tell it from a normal end.
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,71 @@
+#include "classlib/application.h"
+
+#include <array>
+#include <exception>
+
+#include "classlib/dialogs.h"
+#include "classlib/system_error.h"
+
+namespace classlib {
+
+namespace {
+
+std::string ProgramPath() {
+  std::array<char, MAX_PATH> path{};
+  const DWORD length = ::GetModuleFileNameA(nullptr, path.data(), path.size());
+  return {path.data(), length};
+}
+
+TApplication the_application;
+
+}  // namespace
+
+TApplication* const Application = &the_application;
+
+std::string TitleFromPath(std::string_view path) {
+  const std::size_t slash = path.find_last_of("\\/");
+  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  const std::size_t dot = path.rfind('.');
+  if (dot != std::string_view::npos) path.remove_suffix(path.size() - dot);
+  return std::string(path);
+}
+
+TApplication::TApplication() : TComponent(nullptr), title_(TitleFromPath(ProgramPath())) {}
+
+void TApplication::Initialize() {
+  if (init_proc_ != nullptr) init_proc_();
+}
+
+void TApplication::Run() {
+  if (main_form_ == nullptr) return;
+  main_form_->Show();
+  MSG message{};
+  for (;;) {
+    const BOOL result = ::GetMessageA(&message, nullptr, 0, 0);
+    if (result == 0) return;
+    if (result == -1) RaiseLastError("GetMessageA");
+    // Tab, Shift+Tab, Space and Enter work on every form as in a dialog.
+    const HWND root = message.hwnd != nullptr ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    if (root != nullptr && ::IsDialogMessageA(root, &message)) continue;
+    ::TranslateMessage(&message);
+    ::DispatchMessageA(&message);
+  }
+}
+
+void TApplication::Terminate() noexcept { ::PostQuitMessage(0); }
+
+void TApplication::ShowException(const Exception& E) noexcept { ShowErrorBox(E.what()); }
+
+void TApplication::HandleException() noexcept {
+  try {
+    throw;
+  } catch (const Exception& e) {
+    ShowException(e);
+  } catch (const std::exception& e) {
+    ShowErrorBox(e.what());
+  } catch (...) {
+    ShowErrorBox("An exception of an unknown kind was raised.");
+  }
+}
+
+}  // namespace classlib

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace classlib {
+
+// The root of the class layer: what an event's Sender is.
+class TObject {
+ public:
+  TObject() = default;
+  TObject(const TObject&) = delete;
+  TObject& operator=(const TObject&) = delete;
+  virtual ~TObject() = default;
+};
+
+// A named object with an owner. An owner holds its components and destroys them with
+// itself: the application owns its forms, a form owns its controls.
+class TComponent : public TObject {
+ public:
+  explicit TComponent(TComponent* Owner) : owner_(Owner) {}
+  ~TComponent() override;
+
+  [[nodiscard]] TComponent* Owner() const noexcept { return owner_; }
+  [[nodiscard]] const std::string& Name() const noexcept { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+
+  // Takes over a component whose owner is this one.
+  template <class T>
+  T& Adopt(std::unique_ptr<T> component) {
+    T& adopted = *component;
+    components_.push_back(std::move(component));
+    return adopted;
+  }
+  [[nodiscard]] const std::vector<std::unique_ptr<TComponent>>& Components() const noexcept {
+    return components_;
+  }
+
+ protected:
+  // Destroys the owned components, newest first.
+  void DestroyComponents() noexcept;
+
+ private:
+  TComponent* owner_;
+  std::string name_;
+  std::vector<std::unique_ptr<TComponent>> components_;
+};
+
+}  // namespace classlib
