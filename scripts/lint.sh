@@ -21,7 +21,7 @@ clang-format --dry-run --Werror "${sources[@]}" || status=1
 # its name but needs libstdc++'s headers spelled out.
 triple=$(sed -n 's/^CMAKE_CXX_COMPILER:.*\/\([a-z0-9_]*-w64-mingw32\)-g++.*/\1/p' "$win_tree/CMakeCache.txt")
 gcc_dir=$(dirname "$("$triple-g++-posix" -print-libgcc-file-name)")
-win_args=(--extra-arg=-nostdinc++
+win_args=(--extra-arg=-nostdinc++ --extra-arg=-Wno-unknown-warning-option
           "--extra-arg=-isystem$gcc_dir/include/c++"
           "--extra-arg=-isystem$gcc_dir/include/c++/$triple"
           "--extra-arg=-isystem$gcc_dir/include/c++/backward")
