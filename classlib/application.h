@@ -34,6 +34,8 @@ class TApplication : public TComponent {
   }
   // Shows the main form and handles messages until the application is told to end.
   void Run();
+  // Handles the messages waiting in the queue, as Run would, and returns.
+  void ProcessMessages();
   // Ends the message loop: Run returns once the messages queued before are handled.
   void Terminate() noexcept;
 
@@ -48,6 +50,8 @@ class TApplication : public TComponent {
   void SetInitProc(InitProcedure procedure) noexcept { init_proc_ = procedure; }
 
  private:
+  static void Dispatch(MSG& message);
+
   std::string title_;
   TForm* main_form_ = nullptr;
   InitProcedure init_proc_ = nullptr;

@@ -311,7 +311,9 @@ class TForm::Reader {
 
   TComponent& ReadButton(const Object& object) {
     if (!object.children.empty()) {
-      Fail(object, object.children.front().offset, "a TButton holds no objects");
+      const Object& inner = object.children.front();
+      Fail(object, inner.offset,
+           Cat({"a TButton holds no objects, found ", inner.name, ": ", inner.class_name}));
     }
     TButton& button = form_.Adopt(std::make_unique<TButton>(form_, next_id_++));
     button.SetName(object.name);

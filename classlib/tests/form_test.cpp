@@ -1,0 +1,224 @@
+// Forms built from form streams: what a good stream makes, how a bad one is refused, and
+// the keyboard on a shown form.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "classlib/application.h"
+#include "classlib/exception.h"
+#include "classlib/tests/window_test_support.h"
+
+namespace {
+
+using window_test::kTestFormText;
+using window_test::StreamOf;
+using window_test::TTestForm;
+
+std::unique_ptr<TTestForm> NewTestForm(std::span<const std::uint8_t> stream) {
+  return classlib::TForm::Create<TTestForm>(nullptr, stream);
+}
+
+RECT ClientRectOf(HWND control) {
+  RECT rect{};
+  ::GetWindowRect(control, &rect);
+  ::MapWindowPoints(nullptr, ::GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+std::string Replaced(std::string text, std::string_view from, std::string_view to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST(Form, GoodStreamSetsLayoutFieldsFontAndEvents) {
+  const auto form = NewTestForm(StreamOf(kTestFormText));
+  const HWND window = form->Handle();
+
+  RECT outer{};
+  ::GetWindowRect(window, &outer);
+  EXPECT_EQ(outer.left, 100);
+  EXPECT_EQ(outer.top, 80);
+  EXPECT_EQ(outer.right - outer.left, 400);
+  EXPECT_EQ(outer.bottom - outer.top, 300);
+  std::array<char, 64> caption{};
+  ::GetWindowTextA(window, caption.data(), static_cast<int>(caption.size()));
+  EXPECT_STREQ(caption.data(), "Test form");
+  EXPECT_EQ(form->Name(), "Form");
+
+  ASSERT_NE(form->Button1, nullptr);
+  ASSERT_NE(form->Button2, nullptr);
+  EXPECT_EQ(form->Button1->Name(), "Button1");
+  const RECT first = ClientRectOf(form->Button1->Handle());
+  EXPECT_EQ(first.left, 16);
+  EXPECT_EQ(first.top, 24);
+  EXPECT_EQ(first.right - first.left, 100);
+  EXPECT_EQ(first.bottom - first.top, 30);
+
+  LOGFONTA font{};
+  const auto hfont =
+      reinterpret_cast<HFONT>(::SendMessageA(form->Button2->Handle(), WM_GETFONT, 0, 0));
+  ASSERT_NE(hfont, nullptr);
+  ::GetObjectA(hfont, sizeof font, &font);
+  EXPECT_EQ(font.lfHeight, -11);
+  EXPECT_STREQ(font.lfFaceName, "MS Sans Serif");
+  EXPECT_EQ(font.lfWeight, FW_NORMAL);
+
+  // Tab order is z-order: Button2 (TabOrder 0) before Button1, though read second.
+  EXPECT_EQ(::GetWindow(window, GW_CHILD), form->Button2->Handle());
+  EXPECT_EQ(::GetWindow(form->Button2->Handle(), GW_HWNDNEXT), form->Button1->Handle());
+
+  ::SendMessageA(form->Button2->Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(form->clicks2, 1);
+  EXPECT_EQ(form->clicks1, 0);
+  EXPECT_EQ(form->last_sender, form->Button2);
+}
+
+struct BadForm {
+  const char* name;
+  std::string text;                   // the test form with one fault
+  std::vector<std::string> expected;  // what the message must say
+  const char* at = nullptr;           // the property or object name whose offset it gives
+};
+
+TEST(Form, BadStreamRaisesAnExceptionThatSaysWhatAndWhere) {
+  const std::string good = kTestFormText;
+  const BadForm cases[] = {
+      {"unknown class",
+       Replaced(good, "Button2: TButton", "Button2: TEdit"),
+       {"unknown class 'TEdit'", "Button2"},
+       "TEdit"},
+      {"unknown form property",
+       Replaced(good, "Caption = 'Test form'", "Colour = clRed"),
+       {"unknown property 'Colour'", "object Form"},
+       "Colour"},
+      {"unknown button property",
+       Replaced(good, "OnClick = Button2Click", "OnDblClick = Button2Click"),
+       {"unknown property 'OnDblClick'", "object Button2"},
+       "OnDblClick"},
+      {"unknown field",
+       Replaced(good, "Button2: TButton", "Button3: TButton"),
+       {"no published field 'Button3'", "TTestForm"},
+       "TButton\x07"
+       "Button3"},
+      {"unknown method",
+       Replaced(good, "= Button2Click", "= Button9Click"),
+       {"no published method 'Button9Click'", "OnClick", "object Button2"}},
+      {"other form class",
+       Replaced(good, "Form: TTestForm", "Form: TOtherForm"),
+       {"TOtherForm", "TTestForm"}},
+      {"integer as text",
+       Replaced(good, "Left = 100", "Left = 'far'"),
+       {"property Left", "expected an integer", "object Form"},
+       "Left"},
+      {"unknown colour",
+       Replaced(good, "clBtnFace", "clChartreuse"),
+       {"unknown colour 'clChartreuse'"}},
+      {"unknown font style",
+       Replaced(good, "Font.Style = []", "Font.Style = [fsBlink]"),
+       {"unknown font style 'fsBlink'"}},
+      {"other resolution",
+       Replaced(good, "PixelsPerInch = 96", "PixelsPerInch = 120"),
+       {"PixelsPerInch", "120"}},
+      {"name used twice",
+       Replaced(good, "Button2: TButton", "Button1: TButton"),
+       {"'Button1' is used twice"}},
+      {"object inside a button",
+       Replaced(good, "OnClick = Button2Click\n",
+                "OnClick = Button2Click\n object Inner: TButton\n end\n"),
+       {"holds no objects", "Inner"}},
+      {"inherited form", Replaced(good, "object Form:", "inherited Form:"), {"inherited"}},
+  };
+  for (const BadForm& row : cases) {
+    SCOPED_TRACE(row.name);
+    const std::vector<std::uint8_t> stream = StreamOf(row.text);
+    std::string message;
+    try {
+      NewTestForm(stream);
+    } catch (const classlib::Exception& error) {
+      message = error.what();
+    }
+    ASSERT_FALSE(message.empty()) << "no exception";
+    EXPECT_EQ(message.rfind("test stream: ", 0), 0U) << message;
+    for (const std::string& part : row.expected) {
+      EXPECT_NE(message.find(part), std::string::npos) << "'" << part << "' not in: " << message;
+    }
+    if (row.at != nullptr) {
+      // The offset named is where the faulty item's name starts in the stream.
+      const std::string_view name = row.at;
+      const auto found = std::search(stream.begin(), stream.end(), name.begin(), name.end());
+      ASSERT_NE(found, stream.end());
+      const auto offset = static_cast<std::size_t>(found - stream.begin()) - 1;
+      EXPECT_NE(message.find("offset " + std::to_string(offset) + ")"), std::string::npos)
+          << message;
+    }
+    // A form that failed leaves no window behind.
+    EXPECT_EQ(::FindWindowA("TTestForm", nullptr), nullptr);
+  }
+}
+
+TEST(Form, DamagedStreamRaisesAnExceptionWithTheOffset) {
+  const std::vector<std::uint8_t> good = StreamOf(kTestFormText);
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> stream;
+  } cases[] = {
+      {"empty", {}},
+      {"truncated", std::vector<std::uint8_t>(good.begin(), good.begin() + 60)},
+      {"wrong signature",
+       [&good] {
+         auto bytes = good;
+         bytes[3] = '1';
+         return bytes;
+       }()},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    try {
+      NewTestForm(row.stream);
+      ADD_FAILURE() << "no exception";
+    } catch (const classlib::Exception& error) {
+      EXPECT_NE(std::string(error.what()).find("test stream: damaged form stream at offset "),
+                std::string::npos)
+          << error.what();
+    }
+  }
+}
+
+TEST(Form, KeyboardMovesBetweenAndPressesButtonsAsInADialog) {
+  const auto form = NewTestForm(StreamOf(kTestFormText));
+  form->Show();
+  const HWND first = form->Button2->Handle();  // TabOrder 0
+  const HWND second = form->Button1->Handle();
+  ASSERT_TRUE(window_test::PumpUntil([&] { return ::GetFocus() == first; }));
+
+  const struct {
+    const char* name;
+    WORD key;
+    bool shift;
+    HWND focus;
+    int clicks1;
+    int clicks2;
+  } steps[] = {
+      {"Tab", VK_TAB, false, second, 0, 0},      {"Space", VK_SPACE, false, second, 1, 0},
+      {"Tab wraps", VK_TAB, false, first, 1, 0}, {"Enter", VK_RETURN, false, first, 1, 1},
+      {"Shift+Tab", VK_TAB, true, second, 1, 1}, {"Enter again", VK_RETURN, false, second, 2, 1},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    window_test::PressKey(step.key, step.shift);
+    EXPECT_TRUE(window_test::PumpUntil([&] {
+      return ::GetFocus() == step.focus && form->clicks1 == step.clicks1 &&
+             form->clicks2 == step.clicks2;
+    })) << "clicks "
+        << form->clicks1 << "/" << form->clicks2;
+  }
+}
+
+}  // namespace
