@@ -411,7 +411,7 @@ class Lexer {
     token.kind = TokenKind::kBinary;
     const Position open = here_;
     Advance();
-    std::optional<int> high;
+    int high = -1;  // the pending high nibble, or -1
     for (;;) {
       SkipSpace();
       if (AtEnd()) {
@@ -419,7 +419,7 @@ class Lexer {
       }
       const char c = At();
       if (c == '}') {
-        if (high) {
+        if (high >= 0) {
           Fail("binary data has an odd number of hex digits", here_);
         }
         Advance();
@@ -428,9 +428,9 @@ class Lexer {
       if (!IsHexDigit(c)) {
         Fail(Cat("'", std::string(1, c), "' is no hex digit"), here_);
       }
-      if (high) {
-        token.bytes.push_back(static_cast<std::uint8_t>((*high << 4) | HexValue(c)));
-        high.reset();
+      if (high >= 0) {
+        token.bytes.push_back(static_cast<std::uint8_t>((high << 4) | HexValue(c)));
+        high = -1;
       } else {
         high = HexValue(c);
       }

@@ -6,8 +6,9 @@
 //     launches the target N times, as watchdogs do while its window is absent.
 // It writes what it measured to D:\Hi\stress.txt as "name value" lines, then waits to
 // be ended.
-#include <psapi.h>
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <psapi.h>
 
 #include <cstdlib>
 #include <fstream>

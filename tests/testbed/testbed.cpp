@@ -1,5 +1,7 @@
 #include "tests/testbed/testbed.h"
 
+#include <tlhelp32.h>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -16,6 +18,14 @@ LRESULT CALLBACK TargetWindowProc(HWND window, UINT message, WPARAM wparam, LPAR
     return 0;
   }
   return ::DefWindowProcA(window, message, wparam, lparam);
+}
+
+void EndProcess(DWORD process_id) {
+  const classlib::UniqueHandle process(
+      ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process_id));
+  if (!process) return;
+  ::TerminateProcess(process.get(), 0);
+  ::WaitForSingleObject(process.get(), 5000);
 }
 
 }  // namespace
@@ -37,12 +47,17 @@ void RemoveStandIn() { ::DeleteFileA(HiPath("Zantrel1.exe").c_str()); }
 void ClearLaunches() { ::DeleteFileA(HiPath("launches.log").c_str()); }
 
 void EndLaunchedTargets() {
-  for (const Launch& launch : ReadLaunches()) {
-    const classlib::UniqueHandle process(
-        ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, launch.process_id));
-    if (!process) continue;
-    ::TerminateProcess(process.get(), 0);
-    ::WaitForSingleObject(process.get(), 5000);
+  for (const Launch& launch : ReadLaunches()) EndProcess(launch.process_id);
+}
+
+void EndRunningTargets() {
+  const classlib::UniqueFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Process32First(snapshot.get(), &entry); more;
+       more = ::Process32Next(snapshot.get(), &entry)) {
+    if (::lstrcmpiA(entry.szExeFile, "Zantrel1.exe") == 0) EndProcess(entry.th32ProcessID);
   }
 }
 
@@ -99,7 +114,7 @@ std::string ProgramDirectory() {
 std::vector<HWND> VisibleTopLevelWindows() {
   std::vector<HWND> windows;
   ::EnumWindows(
-      [](HWND window, LPARAM context) -> BOOL {
+      [](HWND window, LPARAM context) CALLBACK -> BOOL {
         if (::IsWindowVisible(window))
           reinterpret_cast<std::vector<HWND>*>(context)->push_back(window);
         return TRUE;
@@ -151,7 +166,9 @@ ChildProcess::ChildProcess(const std::string& command_line) {
   process_.reset(info.hProcess);
 }
 
-ChildProcess::~ChildProcess() {
+ChildProcess::~ChildProcess() { End(); }
+
+void ChildProcess::End() {
   if (process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
     ::TerminateProcess(process_.get(), 1);
     ::WaitForSingleObject(process_.get(), 5000);
