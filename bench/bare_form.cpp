@@ -1,0 +1,76 @@
+// The baseline for Keeper's start-up and size: the same main window built with nothing but
+// Win32 calls. A plain window captioned "Form1", 870 x 640 at 192, 107, in the button face
+// colour, with two push buttons in MS Sans Serif; Tab moves between them. The buttons do
+// nothing, and closing the window ends the program with status 0.
+#include <windows.h>
+
+#include <memory>
+#include <type_traits>
+
+namespace {
+
+constexpr char kClassName[] = "KeeperBareForm";
+
+struct FontDeleter {
+  void operator()(HFONT font) const noexcept { ::DeleteObject(font); }
+};
+using UniqueFont = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
+
+struct ButtonLayout {
+  const char* caption;
+  int left, top, width, height;
+};
+
+constexpr ButtonLayout kButtons[] = {
+    {"Button1", 72, 72, 137, 73},
+    {"Button2", 248, 56, 193, 73},
+};
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_DESTROY) {
+    ::PostQuitMessage(0);
+    return 0;
+  }
+  return ::DefWindowProcA(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+  WNDCLASSA window_class{};
+  window_class.lpfnWndProc = WindowProc;
+  window_class.hInstance = instance;
+  window_class.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+  window_class.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
+  window_class.lpszClassName = kClassName;
+  if (::RegisterClassA(&window_class) == 0) return 1;
+
+  // The form's font: 8 points at 96 pixels per inch is 11 pixels of character height.
+  const UniqueFont font(::CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                      DEFAULT_PITCH, "MS Sans Serif"));
+
+  const HWND form = ::CreateWindowExA(0, kClassName, "Form1", WS_OVERLAPPEDWINDOW, 192, 107, 870,
+                                      640, nullptr, nullptr, instance, nullptr);
+  if (form == nullptr) return 1;
+  int id = 1;
+  for (const ButtonLayout& button : kButtons) {
+    const HWND control = ::CreateWindowExA(
+        0, "BUTTON", button.caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+        button.left, button.top, button.width, button.height, form,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
+    ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
+  }
+  ::ShowWindow(form, show);
+  ::UpdateWindow(form);
+
+  MSG message;
+  BOOL got = FALSE;
+  while ((got = ::GetMessageA(&message, nullptr, 0, 0)) != 0) {
+    if (got == -1) return 1;
+    if (::IsDialogMessageA(form, &message)) continue;
+    ::TranslateMessage(&message);
+    ::DispatchMessageA(&message);
+  }
+  return 0;
+}

@@ -1,0 +1,595 @@
+// Keeper's benchmarks. Every figure is measured next to a bare Win32 baseline in the same
+// run and printed with the ratio of the two, because the machines they run on are shared
+// and noisy. They print figures and judge nothing.
+//
+//   keeper_bench [--only start-up|capacity|cost|relaunch] [--runs N] [--cap N]
+//                [--watchdogs N] [--seconds N] [--rounds N] [--cycles N]
+//
+// Runs in the test bed, with the stand-in target at D:\Hi\Zantrel1.exe. A measurement that
+// starts threads runs in a child process of this program, so that its threads end with it:
+//   keeper_bench capacity watchdog|bare CAP
+//   keeper_bench cost watchdog|bare COUNT SECONDS
+//   keeper_bench relaunch-host watchdog|bare
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iomanip>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "classlib/thread.h"
+#include "classlib/unique_handle.h"
+#include "supervision/Unit2.h"
+#include "supervision/target.h"
+#include "tests/testbed/testbed.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+struct Settings {
+  std::string only;  // one group of figures, or all when empty
+  int runs = 7;      // start-ups of each program, and shell starts of the target
+  int cap = 3000;    // most threads one capacity measurement creates
+  // The cost measurement: Wine counts CPU time in 10 ms ticks, and a probe takes tens of
+  // microseconds, so it needs thousands of probes per process to say anything.
+  int watchdogs = 200;  // threads in each process
+  int seconds = 10;     // length of each process's measurement
+  int rounds = 3;       // processes of each kind, taken in turns
+  int cycles = 30;      // relaunches measured for each kind
+};
+
+struct CountOption {
+  std::string_view name;
+  int Settings::*field;
+};
+
+constexpr CountOption kCountOptions[] = {
+    {"--runs", &Settings::runs},           {"--cap", &Settings::cap},
+    {"--watchdogs", &Settings::watchdogs}, {"--seconds", &Settings::seconds},
+    {"--rounds", &Settings::rounds},       {"--cycles", &Settings::cycles},
+};
+
+constexpr std::string_view kSections[] = {"start-up", "capacity", "cost", "relaunch"};
+
+// What a measurement runs: Keeper's watchdog, or the bare loop it is compared with.
+enum class Kind { kWatchdog = 0, kBare = 1 };
+
+// Children hand their figures back through this file, one line of numbers.
+constexpr char kResultFile[] = "D:\\Hi\\bench-result.txt";
+// How often a wait looks again; small against every time it measures.
+constexpr DWORD kPollMs = 2;
+// Time for every new thread to make its first probe and settle into its pause.
+constexpr DWORD kSettleMs = 1500;
+
+// ---- small helpers --------------------------------------------------------------------
+
+int ParseCount(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value <= 0) {
+    throw std::invalid_argument("not a positive count: '" + std::string(text) + "'");
+  }
+  return value;
+}
+
+Kind ParseKind(std::string_view text) {
+  if (text == "watchdog") return Kind::kWatchdog;
+  if (text == "bare") return Kind::kBare;
+  throw std::invalid_argument("unknown kind '" + std::string(text) + "' (watchdog or bare)");
+}
+
+std::string KindName(Kind kind) { return kind == Kind::kWatchdog ? "watchdog" : "bare"; }
+
+std::string Fixed(double value, int decimals) {
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(decimals) << value;
+  return text.str();
+}
+
+std::string Ratio(double ours, double bare) {
+  return bare > 0 ? Fixed(ours / bare, 2) + "x" : "n/a";
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Nearest rank: the smallest value that at least `fraction` of the values do not exceed.
+double Percentile(std::vector<double> values, double fraction) {
+  std::sort(values.begin(), values.end());
+  const auto rank =
+      static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(values.size())));
+  return values[std::max<std::size_t>(rank, 1) - 1];
+}
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string ProgramPath() {
+  char path[MAX_PATH] = {};
+  const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return {path, length};
+}
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+bool FileExists(const std::string& path) {
+  return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Top-level windows with exactly this title, visible or not, as FindWindowA sees them.
+std::vector<HWND> TopLevelWindowsTitled(const char* title) {
+  std::vector<HWND> windows;
+  for (HWND window = ::FindWindowExA(nullptr, nullptr, nullptr, title); window != nullptr;
+       window = ::FindWindowExA(nullptr, window, nullptr, title)) {
+    windows.push_back(window);
+  }
+  return windows;
+}
+
+void PrintRow(const std::string& figure, const std::string& keeper, const std::string& bare,
+              const std::string& ratio, const std::string& goal) {
+  std::cout << "| " << figure << " | " << keeper << " | " << bare << " | " << ratio << " | " << goal
+            << " |" << std::endl;
+}
+
+void Progress(const std::string& what) { std::cerr << "bench: " << what << std::endl; }
+
+// ---- the two kinds of watched thread --------------------------------------------------
+
+// The bare baseline: what a watchdog does, written straight against Win32.
+DWORD WINAPI BareWatchdog(LPVOID) {
+  for (;;) {
+    if (::FindWindowA(nullptr, "D:\\Hi\\Zantrel1.exe") == nullptr) {
+      ::ShellExecuteA(nullptr, "open", "Zantrel1", "exe", "D:\\Hi\\", SW_SHOW);
+    }
+    ::Sleep(1000);
+  }
+}
+
+// Starts one thread of the kind; false when the system refused to create it. Bare threads
+// keep their handle open, as a watchdog's object does.
+bool StartThread(Kind kind, std::vector<classlib::UniqueHandle>& bare_threads) {
+  if (kind == Kind::kWatchdog) {
+    // The watchdog owns itself. Asking it right away is safe: a running watchdog is never
+    // deleted, and a refused one only by the next watchdog's construction.
+    const auto* const watchdog = new TMyThread(false);
+    return watchdog->Started();
+  }
+  classlib::UniqueHandle thread(::CreateThread(nullptr, classlib::TThread::kStackReserveBytes,
+                                               BareWatchdog, nullptr,
+                                               STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+  if (!thread) return false;
+  bare_threads.push_back(std::move(thread));
+  return true;
+}
+
+// ---- child processes ------------------------------------------------------------------
+
+// Ends a child measurement: writes its figures and ends the process with every thread it
+// started, at once. Returning from main instead would first close the target's window,
+// and the watchdogs would start the target before they ended.
+[[noreturn]] void Finish(const std::vector<double>& figures) {
+  {
+    std::ofstream file(kResultFile, std::ios::trunc);
+    for (const double figure : figures) file << std::setprecision(17) << figure << ' ';
+    file << '\n';
+  }
+  std::cout.flush();
+  ::ExitProcess(0);
+}
+
+// Runs this program in a child mode and returns the figures the child wrote.
+std::vector<double> RunChild(const std::string& arguments, std::chrono::milliseconds timeout) {
+  ::DeleteFileA(kResultFile);
+  testbed::ChildProcess child(Quoted(ProgramPath()) + " " + arguments);
+  const auto status = child.Wait(timeout);
+  if (!status) throw std::runtime_error("'" + arguments + "' did not finish in time");
+  std::ifstream file(kResultFile);
+  std::vector<double> figures;
+  double figure = 0;
+  while (file >> figure) figures.push_back(figure);
+  if (*status != 0 || figures.empty()) {
+    throw std::runtime_error("'" + arguments + "' failed with status " + std::to_string(*status));
+  }
+  return figures;
+}
+
+std::string ChildArguments(std::string_view mode, Kind kind, const std::vector<int>& numbers) {
+  std::string arguments = std::string(mode) + " " + KindName(kind);
+  for (const int number : numbers) arguments += " " + std::to_string(number);
+  return arguments;
+}
+
+struct MemoryUse {
+  double reserved_bytes = 0;          // address space that is not free
+  double private_usage_bytes = 0;     // what the system counts as the process's private memory
+  double committed_region_bytes = 0;  // committed private regions, for systems that count none
+};
+
+MemoryUse CurrentMemoryUse() {
+  MemoryUse use;
+  MEMORY_BASIC_INFORMATION region{};
+  std::uintptr_t address = 0;
+  while (::VirtualQuery(reinterpret_cast<LPCVOID>(address), &region, sizeof region) ==
+         sizeof region) {
+    const auto size = static_cast<double>(region.RegionSize);
+    if (region.State != MEM_FREE) use.reserved_bytes += size;
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
+      use.committed_region_bytes += size;
+    address = reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize;
+  }
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof counters;
+  if (::GetProcessMemoryInfo(::GetCurrentProcess(),
+                             reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                             sizeof counters)) {
+    use.private_usage_bytes = static_cast<double>(counters.PrivateUsage);
+  }
+  return use;
+}
+
+// Creates threads until the system refuses one or the cap is reached, with the target's
+// window present so that they only probe. Figures: count, refused (0/1), and the bytes
+// added to each measure of MemoryUse.
+[[noreturn]] void CapacityChild(Kind kind, int cap) {
+  const testbed::TargetWindow target_window;
+  const MemoryUse before = CurrentMemoryUse();
+  std::vector<classlib::UniqueHandle> bare_threads;
+  int count = 0;
+  bool refused = false;
+  while (count < cap && !refused) {
+    refused = !StartThread(kind, bare_threads);
+    if (!refused) ++count;
+  }
+  ::Sleep(kSettleMs);
+  const MemoryUse after = CurrentMemoryUse();
+  Finish({static_cast<double>(count), refused ? 1.0 : 0.0,
+          after.reserved_bytes - before.reserved_bytes,
+          after.private_usage_bytes - before.private_usage_bytes,
+          after.committed_region_bytes - before.committed_region_bytes});
+}
+
+std::int64_t ProcessCpu100ns() {
+  FILETIME creation{}, exit{}, kernel{}, user{};
+  ::GetProcessTimes(::GetCurrentProcess(), &creation, &exit, &kernel, &user);
+  const auto ticks = [](const FILETIME& time) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                     time.dwLowDateTime);
+  };
+  return ticks(kernel) + ticks(user);
+}
+
+// Runs `count` threads with the target's window present for `seconds`. Figures: the
+// process's CPU time in microseconds and the wall time in milliseconds of the interval.
+[[noreturn]] void CostChild(Kind kind, int count, int seconds) {
+  const testbed::TargetWindow target_window;
+  std::vector<classlib::UniqueHandle> bare_threads;
+  for (int i = 0; i < count; ++i) {
+    if (!StartThread(kind, bare_threads)) throw std::runtime_error("a thread was refused");
+  }
+  ::Sleep(kSettleMs);
+  const std::int64_t cpu_before = ProcessCpu100ns();
+  const Clock::time_point start = Clock::now();
+  ::Sleep(static_cast<DWORD>(seconds) * 1000);
+  const double wall_ms = MsSince(start);
+  Finish({static_cast<double>(ProcessCpu100ns() - cpu_before) / 10, wall_ms});
+}
+
+// One watched thread, until the parent ends this process.
+[[noreturn]] void RelaunchHostChild(Kind kind) {
+  std::vector<classlib::UniqueHandle> bare_threads;
+  if (!StartThread(kind, bare_threads)) throw std::runtime_error("the thread was refused");
+  for (;;) ::Sleep(INFINITE);
+}
+
+// ---- start-up -------------------------------------------------------------------------
+
+HWND VisibleForm1Of(DWORD process_id) {
+  for (const HWND window : TopLevelWindowsTitled("Form1")) {
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner == process_id && ::IsWindowVisible(window)) return window;
+  }
+  return nullptr;
+}
+
+// From the start of the process to a visible top-level window captioned "Form1"; then
+// closes the program.
+double StartUpMs(const std::string& program) {
+  const Clock::time_point start = Clock::now();
+  testbed::ChildProcess process(Quoted(program));
+  const DWORD process_id = ::GetProcessId(process.Handle());
+  HWND form = nullptr;
+  while ((form = VisibleForm1Of(process_id)) == nullptr) {
+    if (process.Wait(0ms)) throw std::runtime_error(program + " ended before it showed Form1");
+    if (MsSince(start) > 30000) throw std::runtime_error(program + " showed no Form1 in 30 s");
+    ::Sleep(kPollMs);
+  }
+  const double ms = MsSince(start);
+  ::PostMessageA(form, WM_CLOSE, 0, 0);
+  process.Wait(10s);
+  return ms;
+}
+
+void BenchStartUp(const Settings& settings) {
+  const std::string directory = testbed::ProgramDirectory();
+  const std::string keeper = directory + "..\\app\\Keeper.exe";
+  const std::string bare = directory + "bare_form.exe";
+  const bool keeper_built = FileExists(keeper);
+  // The first start of each program reads it and its DLLs from disk; not counted.
+  if (keeper_built) StartUpMs(keeper);
+  StartUpMs(bare);
+  std::vector<double> keeper_ms, bare_ms;
+  // The two take turns at going first, so that neither always follows the other's exit.
+  for (int run = 0; run < settings.runs; ++run) {
+    if (run % 2 == 1) bare_ms.push_back(StartUpMs(bare));
+    if (keeper_built) keeper_ms.push_back(StartUpMs(keeper));
+    if (run % 2 == 0) bare_ms.push_back(StartUpMs(bare));
+  }
+  const double bare_median = Median(bare_ms);
+  PrintRow("start-up to Form1 visible, median of " + std::to_string(settings.runs),
+           keeper_built ? Fixed(Median(keeper_ms), 0) + " ms" : "Keeper.exe not built",
+           Fixed(bare_median, 0) + " ms",
+           keeper_built ? Ratio(Median(keeper_ms), bare_median) : "n/a", "within 1.1x");
+}
+
+// ---- watchdog capacity and cost -------------------------------------------------------
+
+std::string CountText(const std::vector<double>& capacity) {
+  return Fixed(capacity[0], 0) + (capacity[1] != 0 ? " (refused)" : " (reached the cap)");
+}
+
+void BenchCapacity(const Settings& settings) {
+  const auto watchdog = RunChild(ChildArguments("capacity", Kind::kWatchdog, {settings.cap}), 300s);
+  const auto bare = RunChild(ChildArguments("capacity", Kind::kBare, {settings.cap}), 300s);
+  if (watchdog.size() < 5 || bare.size() < 5) throw std::runtime_error("short capacity figures");
+  PrintRow("threads one process holds (cap " + std::to_string(settings.cap) + ")",
+           CountText(watchdog), CountText(bare), Ratio(watchdog[0], bare[0]), "1.0x");
+  const auto per_thread_kib = [](const std::vector<double>& figures, std::size_t index) {
+    return figures[index] / figures[0] / 1024;
+  };
+  const auto print_per_thread = [&](const std::string& figure, std::size_t index) {
+    const double ours = per_thread_kib(watchdog, index);
+    const double theirs = per_thread_kib(bare, index);
+    PrintRow(figure, Fixed(ours, 1) + " KiB", Fixed(theirs, 1) + " KiB", Ratio(ours, theirs),
+             "1.0x");
+  };
+  print_per_thread("reserved address space per thread", 2);
+  // Wine counts no private usage at all; the committed private regions then stand in.
+  if (watchdog[3] > 0 && bare[3] > 0) {
+    print_per_thread("committed memory per thread (PrivateUsage)", 3);
+  } else {
+    print_per_thread("committed memory per thread (committed private regions)", 4);
+  }
+}
+
+void BenchCost(const Settings& settings) {
+  const std::vector<int> numbers = {settings.watchdogs, settings.seconds};
+  const auto timeout = std::chrono::seconds(settings.seconds + 120);
+  // Per kind: CPU microseconds and thread cycles, summed over the rounds. The kinds take
+  // turns so that a busy spell of the machine falls on both.
+  double cpu_us[2] = {}, cycles[2] = {};
+  for (int round = 0; round < settings.rounds; ++round) {
+    for (const Kind kind : {Kind::kWatchdog, Kind::kBare}) {
+      const auto figures = RunChild(ChildArguments("cost", kind, numbers), timeout);
+      const auto k = static_cast<std::size_t>(kind);
+      cpu_us[k] += figures[0];
+      // A cycle is one pause plus one probe.
+      cycles[k] += settings.watchdogs * figures[1] / TMyThread::kCycleMs;
+    }
+  }
+  const double ours = cpu_us[0] / cycles[0];
+  const double theirs = cpu_us[1] / cycles[1];
+  PrintRow("CPU per thread per cycle, window present (" + std::to_string(settings.rounds) + " x " +
+               std::to_string(settings.watchdogs) + " threads x " +
+               std::to_string(settings.seconds) + " s)",
+           Fixed(ours, 1) + " us", Fixed(theirs, 1) + " us", Ratio(ours, theirs), "within 1.1x");
+}
+
+// ---- relaunch latency -----------------------------------------------------------------
+
+// Waits for a target window and closes any further ones, which come from a second start
+// of the target when its window showed later than the next probe.
+HWND SoleTargetWindow() {
+  const Clock::time_point start = Clock::now();
+  for (;;) {
+    const std::vector<HWND> windows = TopLevelWindowsTitled(testbed::kTargetTitle);
+    if (windows.size() == 1) return windows.front();
+    for (std::size_t i = 1; i < windows.size(); ++i) ::PostMessageA(windows[i], WM_CLOSE, 0, 0);
+    if (MsSince(start) > 30000) throw std::runtime_error("the target showed no window in 30 s");
+    ::Sleep(kPollMs);
+  }
+}
+
+// The first start of the target at or after `since_ms`, in milliseconds after it.
+std::optional<double> NextStartAfter(std::int64_t since_ms, std::chrono::milliseconds timeout) {
+  const Clock::time_point start = Clock::now();
+  do {
+    const auto launches = testbed::ReadLaunches();
+    const auto next = std::find_if(launches.begin(), launches.end(),
+                                   [&](const testbed::Launch& l) { return l.time_ms >= since_ms; });
+    if (next != launches.end()) return static_cast<double>(next->time_ms - since_ms);
+    ::Sleep(kPollMs);
+  } while (Clock::now() - start < timeout);
+  return std::nullopt;
+}
+
+struct Latencies {
+  std::vector<double> measured_ms;
+  int missed = 0;  // closes that no start followed in time
+};
+
+// Closes the target's window again and again, at points spread evenly over the watched
+// thread's cycle, and takes the time to the target's next start.
+Latencies RelaunchLatencies(Kind kind, int cycles) {
+  testbed::EndLaunchedTargets();
+  testbed::ClearLaunches();
+  testbed::SetStandInMode(testbed::StandInMode::kWindow);
+  Latencies latencies;
+  {
+    const testbed::ChildProcess host(Quoted(ProgramPath()) + " " +
+                                     ChildArguments("relaunch-host", kind, {}));
+    std::minstd_rand generator(20240501);
+    std::uniform_int_distribution<DWORD> phase_ms(0, TMyThread::kCycleMs - 1);
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+      SoleTargetWindow();
+      // Longer than a cycle: a second start the thread made before the window showed
+      // has shown its own window by now.
+      ::Sleep(TMyThread::kCycleMs + phase_ms(generator));
+      const HWND window = SoleTargetWindow();
+      const std::int64_t closed_ms = testbed::NowMs();
+      ::PostMessageA(window, WM_CLOSE, 0, 0);
+      if (const auto latency = NextStartAfter(closed_ms, 5s)) {
+        latencies.measured_ms.push_back(*latency);
+      } else {
+        ++latencies.missed;
+      }
+    }
+  }
+  testbed::EndLaunchedTargets();
+  testbed::ClearLaunches();
+  return latencies;
+}
+
+std::string DistributionText(const Latencies& latencies) {
+  const auto& ms = latencies.measured_ms;
+  if (ms.empty()) return "no start followed";
+  std::string text = Fixed(*std::min_element(ms.begin(), ms.end()), 0) + " / " +
+                     Fixed(Median(ms), 0) + " / " + Fixed(Percentile(ms, 0.9), 0) + " / " +
+                     Fixed(*std::max_element(ms.begin(), ms.end()), 0) + " ms";
+  if (latencies.missed > 0) text += " (" + std::to_string(latencies.missed) + " missed)";
+  return text;
+}
+
+// How long FindWindowA takes with the target's window absent, when it looks at every
+// top-level window.
+double ProbeMs() {
+  constexpr int kProbes = 200;
+  std::vector<double> ms;
+  for (int i = 0; i < kProbes; ++i) {
+    const Clock::time_point start = Clock::now();
+    static_cast<void>(supervision::ProbeTarget());
+    ms.push_back(MsSince(start));
+  }
+  return Median(ms);
+}
+
+// From the shell call that starts the target to the target's first line of its own.
+double ShellStartMs(int runs) {
+  testbed::SetStandInMode(testbed::StandInMode::kNoWindow);
+  testbed::ClearLaunches();
+  std::vector<double> ms;
+  for (int run = 0; run < runs; ++run) {
+    const std::int64_t called_ms = testbed::NowMs();
+    supervision::LaunchTarget();
+    const auto latency = NextStartAfter(called_ms, 10s);
+    if (!latency) throw std::runtime_error("the target did not start within 10 s");
+    ms.push_back(*latency);
+    testbed::ClearLaunches();
+  }
+  return Median(ms);
+}
+
+void BenchRelaunch(const Settings& settings) {
+  const double probe_ms = ProbeMs();
+  const double shell_start_ms = ShellStartMs(settings.runs);
+  PrintRow("probe (FindWindowA, window absent), median of 200", Fixed(probe_ms, 3) + " ms", "-",
+           "-", "reference");
+  PrintRow("shell start to the target's first line, median of " + std::to_string(settings.runs),
+           Fixed(shell_start_ms, 0) + " ms", "-", "-", "reference");
+  const Latencies watchdog = RelaunchLatencies(Kind::kWatchdog, settings.cycles);
+  const Latencies bare = RelaunchLatencies(Kind::kBare, settings.cycles);
+  const bool both = !watchdog.measured_ms.empty() && !bare.measured_ms.empty();
+  PrintRow(
+      "window closed to next start, min / median / p90 / max of " + std::to_string(settings.cycles),
+      DistributionText(watchdog), DistributionText(bare),
+      both ? Ratio(Median(watchdog.measured_ms), Median(bare.measured_ms)) + " (median)" : "n/a",
+      "max <= 1050 ms + probe + shell start");
+}
+
+// ---- main -----------------------------------------------------------------------------
+
+// Runs one group of figures; a group that fails says why in its row and the rest go on.
+void Section(const Settings& settings, const std::string& name,
+             const std::function<void(const Settings&)>& body) {
+  if (!settings.only.empty() && settings.only != name) return;
+  Progress(name);
+  try {
+    body(settings);
+  } catch (const std::exception& error) {
+    PrintRow(name, std::string("failed: ") + error.what(), "", "", "");
+  }
+}
+
+Settings ParseSettings(const std::vector<std::string_view>& arguments) {
+  Settings settings;
+  for (std::size_t i = 0; i < arguments.size(); i += 2) {
+    const std::string option(arguments[i]);
+    if (i + 1 >= arguments.size()) throw std::invalid_argument("option without a value: " + option);
+    const std::string_view value = arguments[i + 1];
+    if (option == "--only") {
+      if (std::find(std::begin(kSections), std::end(kSections), value) == std::end(kSections)) {
+        throw std::invalid_argument("unknown group of figures: " + std::string(value));
+      }
+      settings.only = value;
+      continue;
+    }
+    const auto* const count = std::find_if(std::begin(kCountOptions), std::end(kCountOptions),
+                                           [&](const CountOption& o) { return o.name == option; });
+    if (count == std::end(kCountOptions)) throw std::invalid_argument("unknown option: " + option);
+    settings.*(count->field) = ParseCount(value);
+  }
+  return settings;
+}
+
+int Run(const std::vector<std::string_view>& arguments) {
+  const auto has = [&](std::string_view mode, std::size_t count) {
+    return !arguments.empty() && arguments[0] == mode && arguments.size() == count;
+  };
+  if (has("capacity", 3)) CapacityChild(ParseKind(arguments[1]), ParseCount(arguments[2]));
+  if (has("cost", 4)) {
+    CostChild(ParseKind(arguments[1]), ParseCount(arguments[2]), ParseCount(arguments[3]));
+  }
+  if (has("relaunch-host", 2)) RelaunchHostChild(ParseKind(arguments[1]));
+
+  const Settings settings = ParseSettings(arguments);
+  PrintRow("figure", "Keeper", "bare Win32", "ratio", "goal");
+  PrintRow("---", "---", "---", "---", "---");
+  Section(settings, "start-up", BenchStartUp);
+  Section(settings, "capacity", BenchCapacity);
+  Section(settings, "cost", BenchCost);
+  Section(settings, "relaunch", BenchRelaunch);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(std::vector<std::string_view>(argv + 1, argv + argc));
+  } catch (const std::exception& error) {
+    std::cerr << "keeper_bench: " << error.what() << '\n';
+    return 2;
+  }
+}

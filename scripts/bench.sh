@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# scripts/bench.sh [keeper_bench options]
+#
+# Builds the trees (scripts/build.sh host win32 win64) and prints Keeper's figures, each
+# next to a bare Win32 baseline measured in the same run, with the ratio of the two:
+# start-up, watchdog capacity, memory and CPU cost, relaunch latency, and the size of
+# Keeper.exe. Figures only: nothing here passes or fails, and the tests never run it.
+#
+# The programs run under Wine in the test bed (scripts/wine-run), from the 32-bit tree
+# where this machine can execute 32-bit code and from the 64-bit tree otherwise. Options
+# go to keeper_bench (bench/keeper_bench.cpp), e.g. --only cost, --cycles 10.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/wine-env.sh
+source "$root/scripts/wine-env.sh"
+
+"$root/scripts/build.sh" host win32 win64 >/dev/null
+
+tree=win32
+keeper_can_run_32bit || tree=win64
+build=$root/build/$tree
+
+if [ -z "${DISPLAY:-}" ]; then
+  keeper_display_start
+  trap keeper_display_stop EXIT
+fi
+
+echo "Keeper benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $tree build under $(/usr/lib/wine/wine64 --version)"
+echo
+"$root/scripts/wine-run" --prefix "$build/wineprefix" \
+  --stand-in "$build/tests/zantrel1_stand_in.exe" "$build/bench/keeper_bench.exe" "$@"
+
+# Sizes, when no option narrowed the run to one group of figures.
+[ $# -eq 0 ] || exit 0
+kib() { echo $((($(stat -c %s "$1") + 1023) / 1024)); }
+for size_tree in win32 win64; do
+  keeper=$root/build/$size_tree/app/Keeper.exe
+  bare=$root/build/$size_tree/bench/bare_form.exe
+  bits=${size_tree#win}
+  if [ -f "$keeper" ]; then
+    ratio=$(python3 -c "import sys; print(f'{int(sys.argv[1]) / int(sys.argv[2]):.2f}x')" \
+      "$(stat -c %s "$keeper")" "$(stat -c %s "$bare")")
+    echo "| size of Keeper.exe, $bits-bit | $(kib "$keeper") KiB | $(kib "$bare") KiB | $ratio | - |"
+  else
+    echo "| size of Keeper.exe, $bits-bit | not built | $(kib "$bare") KiB | n/a | - |"
+  fi
+done
