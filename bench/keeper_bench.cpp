@@ -113,6 +113,14 @@ double Median(std::vector<double> values) {
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+double Minimum(const std::vector<double>& values) {
+  return *std::min_element(values.begin(), values.end());
+}
+
+double Maximum(const std::vector<double>& values) {
+  return *std::max_element(values.begin(), values.end());
+}
+
 // Nearest rank: the smallest value that at least `fraction` of the values do not exceed.
 double Percentile(std::vector<double> values, double fraction) {
   std::sort(values.begin(), values.end());
@@ -347,11 +355,16 @@ void BenchStartUp(const Settings& settings) {
     if (keeper_built) keeper_ms.push_back(StartUpMs(keeper));
     if (run % 2 == 0) bare_ms.push_back(StartUpMs(bare));
   }
-  const double bare_median = Median(bare_ms);
+  // The minimum beside the median: on a busy machine it is the start least disturbed.
+  const auto figure = [](const std::vector<double>& ms) {
+    return Fixed(Median(ms), 0) + " ms (min " + Fixed(Minimum(ms), 0) + ")";
+  };
   PrintRow("start-up to Form1 visible, median of " + std::to_string(settings.runs),
-           keeper_built ? Fixed(Median(keeper_ms), 0) + " ms" : "Keeper.exe not built",
-           Fixed(bare_median, 0) + " ms",
-           keeper_built ? Ratio(Median(keeper_ms), bare_median) : "n/a", "within 1.1x");
+           keeper_built ? figure(keeper_ms) : "Keeper.exe not built", figure(bare_ms),
+           keeper_built ? Ratio(Median(keeper_ms), Median(bare_ms)) + " (min " +
+                              Ratio(Minimum(keeper_ms), Minimum(bare_ms)) + ")"
+                        : "n/a",
+           "within 1.1x");
 }
 
 // ---- watchdog capacity and cost -------------------------------------------------------
@@ -475,9 +488,8 @@ Latencies RelaunchLatencies(Kind kind, int cycles) {
 std::string DistributionText(const Latencies& latencies) {
   const auto& ms = latencies.measured_ms;
   if (ms.empty()) return "no start followed";
-  std::string text = Fixed(*std::min_element(ms.begin(), ms.end()), 0) + " / " +
-                     Fixed(Median(ms), 0) + " / " + Fixed(Percentile(ms, 0.9), 0) + " / " +
-                     Fixed(*std::max_element(ms.begin(), ms.end()), 0) + " ms";
+  std::string text = Fixed(Minimum(ms), 0) + " / " + Fixed(Median(ms), 0) + " / " +
+                     Fixed(Percentile(ms, 0.9), 0) + " / " + Fixed(Maximum(ms), 0) + " ms";
   if (latencies.missed > 0) text += " (" + std::to_string(latencies.missed) + " missed)";
   return text;
 }

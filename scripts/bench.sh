@@ -30,18 +30,31 @@ echo
 "$root/scripts/wine-run" --prefix "$build/wineprefix" \
   --stand-in "$build/tests/zantrel1_stand_in.exe" "$build/bench/keeper_bench.exe" "$@"
 
-# Sizes, when no option narrowed the run to one group of figures.
+# Sizes, when no option narrowed the run to one group of figures: as built, and without
+# symbols (what strip would leave), each against the bare program of the same tree.
 [ $# -eq 0 ] || exit 0
-kib() { echo $((($(stat -c %s "$1") + 1023) / 1024)); }
+stripped_bytes() {
+  local copy
+  copy=$(mktemp)
+  "$2-strip" -o "$copy" "$1"
+  stat -c %s "$copy"
+  rm -f "$copy"
+}
+kib() { echo $((($1 + 1023) / 1024)); }
+ratio() { python3 -c "import sys; print(f'{int(sys.argv[1]) / int(sys.argv[2]):.2f}x')" "$1" "$2"; }
 for size_tree in win32 win64; do
+  bits=${size_tree#win}
+  triple=$([ "$bits" = 32 ] && echo i686-w64-mingw32 || echo x86_64-w64-mingw32)
   keeper=$root/build/$size_tree/app/Keeper.exe
   bare=$root/build/$size_tree/bench/bare_form.exe
-  bits=${size_tree#win}
+  figure="size of Keeper.exe, $bits-bit, as built (stripped)"
+  bare_size=$(stat -c %s "$bare") bare_stripped=$(stripped_bytes "$bare" "$triple")
+  bare_text="$(kib "$bare_size") KiB ($(kib "$bare_stripped") KiB)"
   if [ -f "$keeper" ]; then
-    ratio=$(python3 -c "import sys; print(f'{int(sys.argv[1]) / int(sys.argv[2]):.2f}x')" \
-      "$(stat -c %s "$keeper")" "$(stat -c %s "$bare")")
-    echo "| size of Keeper.exe, $bits-bit | $(kib "$keeper") KiB | $(kib "$bare") KiB | $ratio | - |"
+    size=$(stat -c %s "$keeper") stripped=$(stripped_bytes "$keeper" "$triple")
+    echo "| $figure | $(kib "$size") KiB ($(kib "$stripped") KiB) | $bare_text" \
+      "| $(ratio "$size" "$bare_size") ($(ratio "$stripped" "$bare_stripped")) | - |"
   else
-    echo "| size of Keeper.exe, $bits-bit | not built | $(kib "$bare") KiB | n/a | - |"
+    echo "| $figure | not built | $bare_text | n/a | - |"
   fi
 done
