@@ -30,7 +30,7 @@ std::string TitleFromPath(std::string_view path) {
   return std::string(path);
 }
 
-TApplication::TApplication() : TComponent(nullptr), title_(TitleFromPath(ProgramPath())) {}
+TApplication::TApplication() noexcept : TComponent(nullptr), title_(TitleFromPath(ProgramPath())) {}
 
 void TApplication::Initialize() {
   if (init_proc_ != nullptr) init_proc_();

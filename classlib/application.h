@@ -18,7 +18,9 @@ class TApplication : public TComponent {
  public:
   using InitProcedure = void (*)();
 
-  TApplication();
+  // Built before the program's entry runs, where nothing could catch an exception: a
+  // failure to allocate the title this early ends the process either way.
+  TApplication() noexcept;
 
   // Runs the start-up hook, if one is installed.
   void Initialize();

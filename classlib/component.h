@@ -29,9 +29,8 @@ class TComponent : public TObject {
   // Takes over a component whose owner is this one.
   template <class T>
   T& Adopt(std::unique_ptr<T> component) {
-    T& adopted = *component;
     components_.push_back(std::move(component));
-    return adopted;
+    return static_cast<T&>(*components_.back());
   }
   [[nodiscard]] const std::vector<std::unique_ptr<TComponent>>& Components() const noexcept {
     return components_;

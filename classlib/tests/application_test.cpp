@@ -12,16 +12,14 @@ namespace {
 
 using classlib::Application;
 using classlib::TButton;
-using classlib::TComponent;
 using classlib::TForm;
-using classlib::TObject;
 
 class TResourceForm : public TForm {
  public:
   TButton* Button1 = nullptr;
-  void Button1Click(TObject* /*Sender*/) { ++clicks; }
+  void Button1Click(classlib::TObject* /*Sender*/) { ++clicks; }
 
-  explicit TResourceForm(TComponent* Owner);
+  explicit TResourceForm(classlib::TComponent* Owner);
 
   int clicks = 0;
 };
@@ -32,12 +30,12 @@ constexpr classlib::PublishedMethod kMethods[] = {
     classlib::Method<&TResourceForm::Button1Click>("Button1Click")};
 constexpr classlib::FormClass kResourceFormClass{"TResourceForm", kFields, kMethods};
 
-TResourceForm::TResourceForm(TComponent* Owner) : TForm(Owner, kResourceFormClass) {}
+TResourceForm::TResourceForm(classlib::TComponent* Owner) : TForm(Owner, kResourceFormClass) {}
 
 // No resource is named after this class.
 class TMissingForm : public TForm {
  public:
-  explicit TMissingForm(TComponent* Owner) : TForm(Owner, kMissingFormClass) {}
+  explicit TMissingForm(classlib::TComponent* Owner) : TForm(Owner, kMissingFormClass) {}
 
  private:
   static constexpr classlib::FormClass kMissingFormClass{"TMissingForm", {}, {}};
@@ -48,10 +46,10 @@ TEST(Application, TitleIsTheProgramFileNameWithoutExtension) {
     const char* path;
     const char* title;
   } cases[] = {
-      {"C:\\Program Files\\Keeper\\Keeper.exe", "Keeper"},
-      {"D:\\Other.exe", "Other"},
-      {"C:\\dir.v2\\tool", "tool"},
-      {"C:\\a\\b.c.exe", "b.c"},
+      {R"(C:\Program Files\Keeper\Keeper.exe)", "Keeper"},
+      {R"(D:\Other.exe)", "Other"},
+      {R"(C:\dir.v2\tool)", "tool"},
+      {R"(C:\a\b.c.exe)", "b.c"},
       {"Plain.exe", "Plain"},
   };
   for (const auto& row : cases) {

@@ -28,10 +28,8 @@ class Dialogs : public ::testing::Test {
   }
 
   static void ExpectCentredOnScreen(const RECT& rect) {
-    const int x = (rect.left + rect.right) / 2;
-    const int y = (rect.top + rect.bottom) / 2;
-    EXPECT_NEAR(x, ::GetSystemMetrics(SM_CXSCREEN) / 2, 2);
-    EXPECT_NEAR(y, ::GetSystemMetrics(SM_CYSCREEN) / 2, 2);
+    EXPECT_NEAR((rect.left + rect.right) / 2.0, ::GetSystemMetrics(SM_CXSCREEN) / 2.0, 2);
+    EXPECT_NEAR((rect.top + rect.bottom) / 2.0, ::GetSystemMetrics(SM_CYSCREEN) / 2.0, 2);
   }
 
   std::unique_ptr<TTestForm> form_;
