@@ -55,8 +55,12 @@ TEST_F(Button2Test, WatchdogsStartNothingWhileTheWindowIsPresentAndResumeWhenItG
   testbed::TargetWindow window;
   const KeeperProcess keeper;
   PressButton2(keeper, 2);
+  const std::int64_t pressed = testbed::NowMs();
   ::Sleep(3500);
-  EXPECT_TRUE(testbed::ReadLaunches().empty()) << "started while the window was present";
+  const auto launches = testbed::ReadLaunches();
+  EXPECT_TRUE(launches.empty()) << launches.size() << " start(s) while the window was present, "
+                                << "the first " << launches.front().time_ms - pressed
+                                << " ms after the presses";
 
   window.Close();
   // Both watchdogs notice within a cycle each.

@@ -50,7 +50,7 @@ std::string WindowText(HWND window) {
 
 std::string ClassName(HWND window) {
   char name[256] = {};
-  return std::string(name, static_cast<std::size_t>(::GetClassNameA(window, name, sizeof name)));
+  return {name, static_cast<std::size_t>(::GetClassNameA(window, name, sizeof name))};
 }
 
 RECT ScreenRect(HWND window) {
@@ -75,7 +75,7 @@ std::vector<HWND> VisibleWindowsOf(DWORD process_id) {
     std::vector<HWND> found;
   } search{process_id, {}};
   ::EnumWindows(
-      [](HWND window, LPARAM context) -> BOOL {
+      [](HWND window, LPARAM context) CALLBACK -> BOOL {
         auto& s = *reinterpret_cast<Search*>(context);
         DWORD owner = 0;
         ::GetWindowThreadProcessId(window, &owner);
@@ -93,13 +93,28 @@ std::vector<HWND> ChildrenOfClass(HWND parent, const char* class_name) {
   } search{class_name, {}};
   ::EnumChildWindows(
       parent,
-      [](HWND window, LPARAM context) -> BOOL {
+      [](HWND window, LPARAM context) CALLBACK -> BOOL {
         auto& s = *reinterpret_cast<Search*>(context);
         if (::lstrcmpiA(ClassName(window).c_str(), s.class_name) == 0) s.found.push_back(window);
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&search));
   return std::move(search.found);
+}
+
+double RedShare(const RECT& screen_rect) {
+  const HDC screen = ::GetDC(nullptr);
+  long long red = 0;
+  long long all = 0;
+  for (LONG y = screen_rect.top; y < screen_rect.bottom; ++y) {
+    for (LONG x = screen_rect.left; x < screen_rect.right; ++x) {
+      const COLORREF pixel = ::GetPixel(screen, x, y);
+      ++all;
+      if (GetRValue(pixel) > 160 && GetGValue(pixel) < 100 && GetBValue(pixel) < 100) ++red;
+    }
+  }
+  ::ReleaseDC(nullptr, screen);
+  return all == 0 ? 0.0 : static_cast<double>(red) / static_cast<double>(all);
 }
 
 HWND FocusOf(DWORD thread_id) {

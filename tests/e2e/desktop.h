@@ -37,6 +37,9 @@ std::vector<HWND> VisibleWindowsOf(DWORD process_id);
 // Children of `parent` (all levels) of the given window class, visible or not.
 std::vector<HWND> ChildrenOfClass(HWND parent, const char* class_name);
 
+// The share, 0 to 1, of the pixels shown in a screen rectangle that are plainly red.
+double RedShare(const RECT& screen_rect);
+
 // The window with the keyboard focus in the given GUI thread, or null.
 HWND FocusOf(DWORD thread_id);
 

@@ -41,7 +41,7 @@ std::vector<WORD> RcDataLanguages(const std::string& path, const char* name) {
   std::vector<WORD> languages;
   ::EnumResourceLanguagesA(
       module.get(), RT_RCDATA, name,
-      [](HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR context) -> BOOL {
+      [](HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR context) CALLBACK -> BOOL {
         reinterpret_cast<std::vector<WORD>*>(context)->push_back(language);
         return TRUE;
       },
@@ -70,11 +70,16 @@ Box ReadBox(HWND window) {
   box.window = window;
   box.caption = WindowText(window);
   box.rect = ScreenRect(window);
+  // Paint it now, so that its pixels can be read.
+  ::RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   for (const HWND child : ChildrenOfClass(window, "Static")) {
     if (!::IsWindowVisible(child)) continue;
     const auto style = ::GetWindowLongPtrA(child, GWL_STYLE);
     if ((style & SS_TYPEMASK) == SS_ICON) {
-      if (::SendMessageA(child, STM_GETICON, 0, 0) != 0) box.icon = ScreenRect(child);
+      if (::SendMessageA(child, STM_GETICON, 0, 0) != 0) {
+        box.icon = ScreenRect(child);
+        box.icon_red_share = RedShare(*box.icon);
+      }
     } else if (const std::string text = WindowText(child); !text.empty()) {
       box.text += (box.text.empty() ? "" : "\n") + text;
     }
@@ -111,6 +116,13 @@ KeeperProcess::KeeperProcess(const std::string& path) : process_("\"" + path + "
                              " showed a box instead of its form: " + ReadBox(windows.front()).text);
   }
   form_ = windows.front();
+}
+
+KeeperProcess::~KeeperProcess() {
+  process_.End();
+  // A start the process made just before its end would otherwise be recorded late, in
+  // whatever test runs next.
+  testbed::EndRunningTargets();
 }
 
 HWND KeeperProcess::Button(const std::string& caption) const {

@@ -31,7 +31,8 @@ struct Box {
   std::string text;           // the visible text statics, joined by newlines
   std::vector<HWND> buttons;  // the visible buttons
   std::vector<std::string> button_captions;
-  std::optional<RECT> icon;  // where a visible icon shows, if any
+  std::optional<RECT> icon;   // where a visible icon shows, if any
+  double icon_red_share = 0;  // the error icon is a red disc
   RECT rect{};
 };
 
@@ -41,10 +42,14 @@ std::vector<HWND> BoxesOf(DWORD process_id);
 std::optional<Box> WaitForBox(DWORD process_id, std::chrono::milliseconds timeout);
 
 // Starts a Keeper executable, waits (bounded) for its main form and ends the process at
-// the end of its scope if it still runs. Throws when no form shows.
+// the end of its scope if it still runs, with any target it was just starting. Throws
+// when no form shows.
 class KeeperProcess {
  public:
   explicit KeeperProcess(const std::string& path = KeeperPath());
+  KeeperProcess(const KeeperProcess&) = delete;
+  KeeperProcess& operator=(const KeeperProcess&) = delete;
+  ~KeeperProcess();
 
   [[nodiscard]] DWORD ProcessId() const { return ::GetProcessId(process_.Handle()); }
   [[nodiscard]] DWORD ThreadId() const { return ::GetWindowThreadProcessId(form_, nullptr); }
@@ -57,7 +62,7 @@ class KeeperProcess {
   }
   // Brings the form to the front with a click on an empty spot of it, as a user would
   // before typing; true when the form is then the foreground window.
-  bool Activate() const;
+  [[nodiscard]] bool Activate() const;
   std::optional<DWORD> Wait(std::chrono::milliseconds timeout) { return process_.Wait(timeout); }
 
  private:

@@ -41,8 +41,9 @@ bool ContainsIgnoringCase(const std::string& text, const std::string& part) {
          }) != text.end();
 }
 
-// Everything a run showed until the process ended: each box is read when it appears and
-// then closed with its first button, as a user would.
+// Everything a run showed until the process ended, or until it showed a window that is
+// not a box: each box is read when it appears and then closed with its first button, as a
+// user would.
 struct Outcome {
   std::vector<Box> boxes;
   std::set<std::string> other_windows;  // captions of windows that are not boxes
@@ -54,7 +55,7 @@ Outcome RunToEnd(const std::string& path) {
   testbed::ChildProcess process("\"" + path + "\"");
   const DWORD process_id = ::GetProcessId(process.Handle());
   std::set<HWND> seen;
-  const bool ended = WaitUntil(
+  WaitUntil(
       [&] {
         for (const HWND window : VisibleWindowsOf(process_id)) {
           if (ClassName(window) != "#32770") {
@@ -64,10 +65,11 @@ Outcome RunToEnd(const std::string& path) {
             if (!run.boxes.back().buttons.empty()) Click(run.boxes.back().buttons.front());
           }
         }
-        return ::WaitForSingleObject(process.Handle(), 0) == WAIT_OBJECT_0;
+        return !run.other_windows.empty() ||
+               ::WaitForSingleObject(process.Handle(), 0) == WAIT_OBJECT_0;
       },
       30s);
-  if (ended) run.status = process.Wait(0ms);
+  run.status = process.Wait(0ms);
   return run;
 }
 
@@ -114,14 +116,15 @@ TEST_F(StartUpFailureTest, ABadFormResourceGivesOneErrorBoxAndStatusOne) {
     copy.ReplaceRcData(kFormResource, c.damage(form_));
 
     const Outcome run = RunToEnd(copy.Path());
-    ASSERT_TRUE(run.status.has_value()) << "still running";
-    EXPECT_EQ(*run.status, 1u);
     EXPECT_TRUE(run.other_windows.empty()) << "showed " << *run.other_windows.begin();
-    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(run.status, std::optional<DWORD>(1)) << "exit status, or none if still running";
+    EXPECT_EQ(run.boxes.size(), 1u);
+    if (run.boxes.empty()) continue;
     const Box& box = run.boxes.front();
     EXPECT_EQ(box.caption, "Broken");
     EXPECT_TRUE(ContainsIgnoringCase(box.text, c.named_in_box)) << box.text;
-    EXPECT_TRUE(box.icon.has_value()) << "no error icon";
+    EXPECT_TRUE(box.icon.has_value()) << "no icon";
+    EXPECT_GT(box.icon_red_share, 0.2) << "the icon is not the error icon";
     EXPECT_EQ(box.button_captions, std::vector<std::string>{"OK"});
   }
 }

@@ -31,6 +31,9 @@ void RemoveStandIn();
 void ClearLaunches();
 // Ends every recorded start of the stand-in that still runs.
 void EndLaunchedTargets();
+// Ends every process of the stand-in that runs now, also one started so recently that it
+// has not yet recorded its start (which it then never does).
+void EndRunningTargets();
 
 struct Launch {
   std::int64_t time_ms = 0;  // same clock as NowMs, across processes
@@ -76,6 +79,8 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess();
 
+  // Ends the process now if it still runs.
+  void End();
   // The exit status, or nothing if the process still runs after the timeout.
   std::optional<DWORD> Wait(std::chrono::milliseconds timeout);
   [[nodiscard]] HANDLE Handle() const { return process_.get(); }
