@@ -1,0 +1,41 @@
+// Form1 as Keeper builds it from TFORM1: its buttons reach the right handlers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "app/Unit1.h"
+#include "classlib/application.h"
+#include "classlib/tests/window_test_support.h"
+#include "tests/testbed/testbed.h"
+
+namespace {
+
+using classlib::Application;
+using namespace std::chrono_literals;
+
+class Unit1 : public testbed::TargetTestBase {};
+
+TEST_F(Unit1, ButtonsRunTheCheckAndStartAndTheWatchdog) {
+  Application->CreateForm(Form1);
+  ASSERT_NE(Form1, nullptr);
+  ASSERT_NE(Form1->Button1, nullptr);
+  ASSERT_NE(Form1->Button2, nullptr);
+  Form1->Show();
+  ASSERT_TRUE(window_test::PumpUntil([] { return ::GetActiveWindow() == Form1->Handle(); }));
+
+  // No target window: the box says "2", and the target starts once it is closed.
+  window_test::BoxWatcher watcher(Form1->Handle(), window_test::CloseBy::kEnter);
+  ::SendMessageA(Form1->Button1->Handle(), BM_CLICK, 0, 0);
+  const window_test::BoxInfo box = watcher.Result();
+  EXPECT_EQ(box.caption, Application->Title());
+  EXPECT_EQ(box.text, "2");
+  EXPECT_EQ(testbed::WaitForLaunches(1, 10s).size(), 1U);
+
+  // The started stand-in shows no window, so a new watchdog starts the target at once.
+  testbed::EndLaunchedTargets();
+  testbed::ClearLaunches();
+  ::SendMessageA(Form1->Button2->Handle(), BM_CLICK, 0, 0);
+  EXPECT_GE(testbed::WaitForLaunches(1, 10s).size(), 1U);
+}
+
+}  // namespace
