@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "classlib/application.h"
 #include "classlib/formstream/form_stream.h"
@@ -33,20 +34,24 @@ std::string ClassOf(HWND window) {
   return name.data();
 }
 
+// A named callback: the system calls it with its own calling convention (stdcall on
+// 32-bit Windows), which a lambda's conversion need not give.
+BOOL CALLBACK RememberBox(HWND window, LPARAM param) noexcept {
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  std::array<char, 16> class_name{};
+  ::GetClassNameA(window, class_name.data(), static_cast<int>(class_name.size()));
+  if (process == ::GetCurrentProcessId() && ::IsWindowVisible(window) &&
+      std::strcmp(class_name.data(), "#32770") == 0) {
+    *reinterpret_cast<HWND*>(param) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 HWND FindBox() {
   HWND found = nullptr;
-  ::EnumWindows(
-      [](HWND window, LPARAM param) CALLBACK -> BOOL {
-        DWORD process = 0;
-        ::GetWindowThreadProcessId(window, &process);
-        if (process == ::GetCurrentProcessId() && ::IsWindowVisible(window) &&
-            ClassOf(window) == "#32770") {
-          *reinterpret_cast<HWND*>(param) = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  ::EnumWindows(&RememberBox, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
