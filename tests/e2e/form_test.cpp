@@ -97,7 +97,7 @@ TEST_F(FormTest, ClosingTheFormEndsTheProcessPromptlyWithStatusZero) {
     KeeperProcess keeper;
     Click(keeper.Button("Button2"));
     Click(keeper.Button("Button2"));
-    ASSERT_FALSE(testbed::WaitForLaunches(2, 10s).size() < 2) << "the watchdogs never launched";
+    ASSERT_GE(testbed::WaitForLaunches(2, 10s).size(), 2u) << "the watchdogs never launched";
 
     switch (c.close) {
       case Close::kAltF4:

@@ -50,8 +50,6 @@ std::vector<WORD> RcDataLanguages(const std::string& path, const char* name) {
   return languages;
 }
 
-bool IsBoxClass(HWND window) { return ClassName(window) == "#32770"; }
-
 }  // namespace
 
 const std::string& KeeperPath() { return StoredKeeperPath(); }
@@ -64,6 +62,8 @@ std::string WindowsPath(const std::string& path) {
   std::replace(windows.begin(), windows.end(), '/', '\\');
   return windows;
 }
+
+bool IsBox(HWND window) { return ClassName(window) == "#32770"; }
 
 Box ReadBox(HWND window) {
   Box box;
@@ -94,7 +94,7 @@ Box ReadBox(HWND window) {
 
 std::vector<HWND> BoxesOf(DWORD process_id) {
   auto windows = VisibleWindowsOf(process_id);
-  std::erase_if(windows, [](HWND window) { return !IsBoxClass(window); });
+  std::erase_if(windows, [](HWND window) { return !IsBox(window); });
   return windows;
 }
 
@@ -111,7 +111,7 @@ KeeperProcess::KeeperProcess(const std::string& path) : process_("\"" + path + "
   std::vector<HWND> windows;
   WaitUntil([&] { return !(windows = VisibleWindowsOf(process_id)).empty(); }, kFormTimeout);
   if (windows.empty()) throw std::runtime_error(path + " showed no window");
-  if (IsBoxClass(windows.front())) {
+  if (IsBox(windows.front())) {
     throw std::runtime_error(path +
                              " showed a box instead of its form: " + ReadBox(windows.front()).text);
   }

@@ -36,6 +36,8 @@ struct Box {
   RECT rect{};
 };
 
+// True for a dialog box (class "#32770"), which is what message boxes are.
+bool IsBox(HWND window);
 Box ReadBox(HWND window);
 // The visible message boxes (dialog class "#32770") of a process.
 std::vector<HWND> BoxesOf(DWORD process_id);

@@ -58,7 +58,7 @@ Outcome RunToEnd(const std::string& path) {
   WaitUntil(
       [&] {
         for (const HWND window : VisibleWindowsOf(process_id)) {
-          if (ClassName(window) != "#32770") {
+          if (!IsBox(window)) {
             run.other_windows.insert(WindowText(window));
           } else if (seen.insert(window).second) {
             run.boxes.push_back(ReadBox(window));
