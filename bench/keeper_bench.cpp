@@ -45,7 +45,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Settings {
   std::string only;  // one group of figures, or all when empty
-  int runs = 7;      // start-ups of each program, and shell starts of the target
+  int runs = 11;     // start-ups of each program, and shell starts of the target
   int cap = 3000;    // most threads one capacity measurement creates
   // The cost measurement: Wine counts CPU time in 10 ms ticks, and a probe takes tens of
   // microseconds, so it needs thousands of probes per process to say anything.

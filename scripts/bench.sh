@@ -14,7 +14,14 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=scripts/wine-env.sh
 source "$root/scripts/wine-env.sh"
 
-"$root/scripts/build.sh" host win32 win64 >/dev/null
+# The build's own output goes to a log; only a failure shows its end.
+mkdir -p "$root/build"
+build_log=$root/build/bench-build.log
+if ! "$root/scripts/build.sh" host win32 win64 >"$build_log" 2>&1; then
+  tail -n 30 "$build_log" >&2
+  echo "bench: the build failed; its whole output is in $build_log" >&2
+  exit 1
+fi
 
 tree=win32
 keeper_can_run_32bit || tree=win64
