@@ -7,7 +7,8 @@
 #    hold Hi\Zantrel1.exe).
 #  - On your display when DISPLAY is set, otherwise on a virtual one.
 #  - Says in the terminal when the target is started (for the demo stand-in, which
-#    records its starts), and saves a screenshot of the screen to build/keeper.png.
+#    records its starts), and saves a screenshot of the screen to build/keeper.png once
+#    Keeper's window shows.
 #  - Runs until Keeper's window is closed, or for N seconds with --seconds.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -62,10 +63,17 @@ if [ -f "$d_drive/Hi/launches.log" ]; then
   watch_pid=$!
 fi
 
+# A screenshot once Keeper's window shows.
 (
-  sleep 6
-  import -window root "$root/build/keeper.png" 2>/dev/null &&
-    echo "run: screenshot saved to build/keeper.png"
+  for _ in $(seq 120); do
+    if xdotool search --onlyvisible --name '^Form1$' >/dev/null 2>&1; then
+      sleep 1
+      import -window root "$root/build/keeper.png" 2>/dev/null &&
+        echo "run: screenshot saved to build/keeper.png"
+      break
+    fi
+    sleep 0.5
+  done
 ) &
 
 echo "run: starting Keeper.exe; close its window to end"
