@@ -7,6 +7,7 @@ using classlib::Application;
 
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*command_line*/,
                    int /*show*/) {
+  UINT status = 0;
   try {
     Application->Initialize();
     Application->CreateForm(Form1);
@@ -15,7 +16,9 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
     Application->ShowException(exception);
     // A failure that was reported still exits with status 1, so that whoever started
     // Keeper can tell it from a normal end.
-    return 1;
+    status = 1;
   }
-  return 0;
+  // Watchdogs are still running: end the process at once rather than through the
+  // system's exit, which can hang while they are inside the shell.
+  Application->Halt(status);
 }

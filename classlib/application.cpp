@@ -70,6 +70,13 @@ void TApplication::Dispatch(MSG& message) {
 
 void TApplication::Terminate() noexcept { ::PostQuitMessage(0); }
 
+void TApplication::Halt(UINT status) noexcept {
+  main_form_ = nullptr;
+  DestroyComponents();
+  ::TerminateProcess(::GetCurrentProcess(), status);
+  ::ExitProcess(status);  // only if the system refused to end the process at once
+}
+
 void TApplication::ShowException(const Exception& E) noexcept { ShowErrorBox(E.what()); }
 
 void TApplication::HandleException() noexcept {

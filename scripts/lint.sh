@@ -19,7 +19,8 @@ clang-format --dry-run --Werror "${sources[@]}" || status=1
 
 # The Windows compile database names the mingw compiler; clang-tidy takes the target from
 # its name but needs libstdc++'s headers spelled out.
-triple=$(sed -n 's/^CMAKE_CXX_COMPILER:.*\/\([a-z0-9_]*-w64-mingw32\)-g++.*/\1/p' "$win_tree/CMakeCache.txt")
+triple=x86_64-w64-mingw32
+[ "$win_tree" = build/win32 ] && triple=i686-w64-mingw32
 gcc_dir=$(dirname "$("$triple-g++-posix" -print-libgcc-file-name)")
 win_args=(--extra-arg=-nostdinc++ --extra-arg=-Wno-unknown-warning-option
           "--extra-arg=-isystem$gcc_dir/include/c++"

@@ -83,7 +83,7 @@ TEST_F(WatchdogTest, LaunchesOnceACycleWhileTheWindowIsAbsent) {
     for (const auto& launch : launches) EXPECT_EQ(launch.arguments, "exe");
     ASSERT_TRUE(::TerminateProcess(host.Handle(), 0));
     ::WaitForSingleObject(host.Handle(), 5000);
-    testbed::EndLaunchedTargets();
+    testbed::EndRunningTargets();
     ForgetWatchdogsCreated();
   }
 }

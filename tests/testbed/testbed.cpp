@@ -62,12 +62,12 @@ void EndRunningTargets() {
 }
 
 void TargetTestBase::SetUp() {
-  EndLaunchedTargets();
+  EndRunningTargets();
   ClearLaunches();
   SetStandInMode(StandInMode::kNoWindow);
 }
 
-void TargetTestBase::TearDown() { EndLaunchedTargets(); }
+void TargetTestBase::TearDown() { EndRunningTargets(); }
 
 std::vector<Launch> ReadLaunches() {
   std::vector<Launch> launches;
