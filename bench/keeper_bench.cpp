@@ -203,8 +203,13 @@ bool StartThread(Kind kind, std::vector<classlib::UniqueHandle>& bare_threads) {
     for (const double figure : figures) file << std::setprecision(17) << figure << ' ';
     file << '\n';
   }
-  std::cout.flush();
   ::ExitProcess(0);
+}
+
+// Ends a child measurement that could not be taken, in the same way as Finish.
+[[noreturn]] void Fail(const char* why) {
+  std::cerr << "keeper_bench: " << why << std::endl;
+  ::ExitProcess(1);
 }
 
 // Runs this program in a child mode and returns the figures the child wrote.
@@ -294,7 +299,7 @@ std::int64_t ProcessCpu100ns() {
   const testbed::TargetWindow target_window;
   std::vector<classlib::UniqueHandle> bare_threads;
   for (int i = 0; i < count; ++i) {
-    if (!StartThread(kind, bare_threads)) throw std::runtime_error("a thread was refused");
+    if (!StartThread(kind, bare_threads)) Fail("the system refused a thread");
   }
   ::Sleep(kSettleMs);
   const std::int64_t cpu_before = ProcessCpu100ns();
@@ -307,7 +312,7 @@ std::int64_t ProcessCpu100ns() {
 // One watched thread, until the parent ends this process.
 [[noreturn]] void RelaunchHostChild(Kind kind) {
   std::vector<classlib::UniqueHandle> bare_threads;
-  if (!StartThread(kind, bare_threads)) throw std::runtime_error("the thread was refused");
+  if (!StartThread(kind, bare_threads)) Fail("the system refused the thread");
   for (;;) ::Sleep(INFINITE);
 }
 
