@@ -6,40 +6,43 @@
 
 namespace classlib {
 
-// Owns one kernel handle and closes it exactly once. The invalid value follows the API
-// that produced the handle: null for threads, processes and events,
-// INVALID_HANDLE_VALUE for files.
-template <HANDLE (*kInvalid)()>
-class BasicUniqueHandle {
+template <typename Handle>
+constexpr Handle NullHandleOf() noexcept {
+  return nullptr;
+}
+inline HANDLE InvalidHandleValue() noexcept { return INVALID_HANDLE_VALUE; }
+
+// Owns one system handle and releases it exactly once with the function the API pairs
+// with its creation. The invalid value follows the API that produced the handle: null for
+// threads, processes, events, windows and GDI objects, INVALID_HANDLE_VALUE for files.
+template <typename Handle, auto kRelease, Handle (*kInvalid)() = NullHandleOf<Handle>>
+class UniqueResource {
  public:
-  BasicUniqueHandle() noexcept = default;
-  explicit BasicUniqueHandle(HANDLE handle) noexcept : handle_(handle) {}
-  BasicUniqueHandle(const BasicUniqueHandle&) = delete;
-  BasicUniqueHandle& operator=(const BasicUniqueHandle&) = delete;
-  BasicUniqueHandle(BasicUniqueHandle&& other) noexcept : handle_(other.release()) {}
-  BasicUniqueHandle& operator=(BasicUniqueHandle&& other) noexcept {
+  UniqueResource() noexcept = default;
+  explicit UniqueResource(Handle handle) noexcept : handle_(handle) {}
+  UniqueResource(const UniqueResource&) = delete;
+  UniqueResource& operator=(const UniqueResource&) = delete;
+  UniqueResource(UniqueResource&& other) noexcept : handle_(other.release()) {}
+  UniqueResource& operator=(UniqueResource&& other) noexcept {
     if (this != &other) reset(other.release());
     return *this;
   }
-  ~BasicUniqueHandle() { reset(); }
+  ~UniqueResource() { reset(); }
 
-  [[nodiscard]] HANDLE get() const noexcept { return handle_; }
+  [[nodiscard]] Handle get() const noexcept { return handle_; }
   [[nodiscard]] explicit operator bool() const noexcept { return handle_ != kInvalid(); }
 
-  HANDLE release() noexcept { return std::exchange(handle_, kInvalid()); }
-  void reset(HANDLE handle = kInvalid()) noexcept {
-    const HANDLE old = std::exchange(handle_, handle);
-    if (old != kInvalid()) ::CloseHandle(old);
+  Handle release() noexcept { return std::exchange(handle_, kInvalid()); }
+  void reset(Handle handle = kInvalid()) noexcept {
+    const Handle old = std::exchange(handle_, handle);
+    if (old != kInvalid()) kRelease(old);
   }
 
  private:
-  HANDLE handle_ = kInvalid();
+  Handle handle_ = kInvalid();
 };
 
-constexpr HANDLE NullHandle() noexcept { return nullptr; }
-inline HANDLE InvalidHandleValue() noexcept { return INVALID_HANDLE_VALUE; }
-
-using UniqueHandle = BasicUniqueHandle<NullHandle>;
-using UniqueFileHandle = BasicUniqueHandle<InvalidHandleValue>;
+using UniqueHandle = UniqueResource<HANDLE, ::CloseHandle>;
+using UniqueFileHandle = UniqueResource<HANDLE, ::CloseHandle, InvalidHandleValue>;
 
 }  // namespace classlib

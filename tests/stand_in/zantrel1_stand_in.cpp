@@ -12,24 +12,12 @@
 #include <sstream>
 #include <string>
 
+#include "tests/testbed/program_info.h"
+
 namespace {
 
 constexpr char kWindowTitle[] = "D:\\Hi\\Zantrel1.exe";
 constexpr char kWindowClass[] = "KeeperStandInTarget";
-
-std::string OwnDirectory() {
-  char path[MAX_PATH] = {};
-  const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string result(path, length);
-  return result.substr(0, result.find_last_of('\\') + 1);
-}
-
-std::int64_t NowMs() {
-  FILETIME now{};
-  ::GetSystemTimeAsFileTime(&now);
-  const auto ticks = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-  return static_cast<std::int64_t>(ticks / 10000);
-}
 
 // The command line after the program's own name.
 std::string Arguments() {
@@ -56,7 +44,7 @@ std::string CurrentDirectory() {
 // each other's lines.
 void RecordStart(const std::string& directory) {
   std::ostringstream line;
-  line << NowMs() << '\t' << ::GetCurrentProcessId() << '\t' << Arguments() << '\t'
+  line << testbed::NowMs() << '\t' << ::GetCurrentProcessId() << '\t' << Arguments() << '\t'
        << CurrentDirectory() << '\n';
   const std::string text = line.str();
   const HANDLE file = ::CreateFileA((directory + "launches.log").c_str(), FILE_APPEND_DATA,
@@ -97,7 +85,7 @@ int ShowWindowUntilClosed(HINSTANCE instance) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  const std::string directory = OwnDirectory();
+  const std::string directory = testbed::ProgramDirectory();
   RecordStart(directory);
 
   std::ifstream mode_file(directory + "mode.txt");

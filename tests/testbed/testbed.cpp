@@ -97,20 +97,6 @@ std::vector<Launch> WaitForLaunches(std::size_t count, std::chrono::milliseconds
   return launches;
 }
 
-std::int64_t NowMs() {
-  FILETIME now{};
-  ::GetSystemTimeAsFileTime(&now);
-  const auto ticks = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-  return static_cast<std::int64_t>(ticks / 10000);
-}
-
-std::string ProgramDirectory() {
-  char path[MAX_PATH] = {};
-  const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string result(path, length);
-  return result.substr(0, result.find_last_of('\\') + 1);
-}
-
 std::vector<HWND> VisibleTopLevelWindows() {
   std::vector<HWND> windows;
   ::EnumWindows(

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "classlib/unique_handle.h"
+#include "tests/testbed/program_info.h"
 
 namespace testbed {
 
@@ -45,12 +46,6 @@ struct Launch {
 std::vector<Launch> ReadLaunches();
 // Waits until at least `count` launches are recorded or the timeout passes.
 std::vector<Launch> WaitForLaunches(std::size_t count, std::chrono::milliseconds timeout);
-
-// Wall-clock milliseconds, comparable between processes.
-std::int64_t NowMs();
-
-// The folder of the running test program, with a trailing backslash.
-std::string ProgramDirectory();
 
 // Top-level windows that are visible now, across all processes.
 std::vector<HWND> VisibleTopLevelWindows();
