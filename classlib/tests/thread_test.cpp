@@ -138,7 +138,8 @@ TEST(Thread, ARefusedThreadRaisesNothingAndIsReclaimed) {
   const auto destroyed = NewEvent();
   TThread::SetCreateThreadForTesting(RefuseThread);
   Probe* refused = nullptr;
-  EXPECT_NO_THROW(refused = new Probe(false, true, executed.get(), destroyed.get()));
+  ASSERT_NO_THROW(refused = new Probe(false, true, executed.get(), destroyed.get()));
+  ASSERT_NE(refused, nullptr);
   EXPECT_FALSE(refused->Started());
   EXPECT_FALSE(Signalled(destroyed, 100));
 

@@ -37,7 +37,7 @@ std::string Arguments() {
 std::string CurrentDirectory() {
   char path[MAX_PATH] = {};
   const DWORD length = ::GetCurrentDirectoryA(MAX_PATH, path);
-  return std::string(path, length);
+  return {path, length};
 }
 
 // One WriteFile of one whole line, opened for appending: concurrent starts do not tear
