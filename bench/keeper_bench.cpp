@@ -461,7 +461,7 @@ struct Latencies {
 // Closes the target's window again and again, at points spread evenly over the watched
 // thread's cycle, and takes the time to the target's next start.
 Latencies RelaunchLatencies(Kind kind, int cycles) {
-  testbed::EndLaunchedTargets();
+  testbed::EndRunningTargets();
   testbed::ClearLaunches();
   testbed::SetStandInMode(testbed::StandInMode::kWindow);
   Latencies latencies;
@@ -485,7 +485,7 @@ Latencies RelaunchLatencies(Kind kind, int cycles) {
       }
     }
   }
-  testbed::EndLaunchedTargets();
+  testbed::EndRunningTargets();
   testbed::ClearLaunches();
   return latencies;
 }

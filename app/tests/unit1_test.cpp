@@ -32,7 +32,7 @@ TEST_F(Unit1, ButtonsRunTheCheckAndStartAndTheWatchdog) {
   EXPECT_EQ(testbed::WaitForLaunches(1, 10s).size(), 1U);
 
   // The started stand-in shows no window, so a new watchdog starts the target at once.
-  testbed::EndLaunchedTargets();
+  testbed::EndRunningTargets();
   testbed::ClearLaunches();
   ::SendMessageA(Form1->Button2->Handle(), BM_CLICK, 0, 0);
   EXPECT_GE(testbed::WaitForLaunches(1, 10s).size(), 1U);

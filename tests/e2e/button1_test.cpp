@@ -91,7 +91,7 @@ TEST_F(Button1Test, ReportsTheWindowInABoxAndStartsTheTargetOnceTheBoxIsClosed) 
     EXPECT_EQ(launches[0].arguments, "exe");
     EXPECT_EQ(launches[0].directory, "D:\\Hi");
     EXPECT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(keeper.Form()) != FALSE; }, 5s));
-    testbed::EndLaunchedTargets();
+    testbed::EndRunningTargets();
   }
 }
 

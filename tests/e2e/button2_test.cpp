@@ -47,7 +47,7 @@ TEST_F(Button2Test, EachPressAddsAWatchdogThatStartsTheTargetOnceASecond) {
     EXPECT_TRUE(BoxesOf(keeper.ProcessId()).empty()) << "a press showed a box";
     EXPECT_TRUE(::IsWindowEnabled(keeper.Form()));
     for (const auto& launch : testbed::ReadLaunches()) EXPECT_EQ(launch.arguments, "exe");
-    testbed::EndLaunchedTargets();
+    testbed::EndRunningTargets();
   }
 }
 

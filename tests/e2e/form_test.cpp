@@ -120,7 +120,7 @@ TEST_F(FormTest, ClosingTheFormEndsTheProcessPromptlyWithStatusZero) {
         << "still running; boxes shown: " << BoxesOf(keeper.ProcessId()).size();
     EXPECT_EQ(*status, 0u);
     EXPECT_LT(std::chrono::steady_clock::now() - closed, 5s);
-    testbed::EndLaunchedTargets();
+    testbed::EndRunningTargets();
     testbed::ClearLaunches();
   }
 }

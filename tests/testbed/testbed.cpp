@@ -46,10 +46,6 @@ void RemoveStandIn() { ::DeleteFileA(HiPath("Zantrel1.exe").c_str()); }
 
 void ClearLaunches() { ::DeleteFileA(HiPath("launches.log").c_str()); }
 
-void EndLaunchedTargets() {
-  for (const Launch& launch : ReadLaunches()) EndProcess(launch.process_id);
-}
-
 void EndRunningTargets() {
   const classlib::UniqueFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return;

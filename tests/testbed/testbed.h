@@ -30,8 +30,6 @@ void SetStandInMode(StandInMode mode, std::chrono::milliseconds window_delay = {
 void RemoveStandIn();
 // Forgets the launches recorded so far.
 void ClearLaunches();
-// Ends every recorded start of the stand-in that still runs.
-void EndLaunchedTargets();
 // Ends every process of the stand-in that runs now, also one started so recently that it
 // has not yet recorded its start (which it then never does).
 void EndRunningTargets();
