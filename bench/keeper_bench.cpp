@@ -36,7 +36,10 @@
 #include "classlib/unique_handle.h"
 #include "supervision/Unit2.h"
 #include "supervision/target.h"
-#include "tests/testbed/testbed.h"
+#include "tests/testbed/processes.h"
+#include "tests/testbed/program_info.h"
+#include "tests/testbed/stand_in.h"
+#include "tests/testbed/target_window.h"
 
 namespace {
 

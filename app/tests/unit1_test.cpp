@@ -1,17 +1,16 @@
 // Form1 as Keeper builds it from TFORM1: its buttons reach the right handlers.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "app/Unit1.h"
 #include "classlib/application.h"
-#include "classlib/tests/window_test_support.h"
-#include "tests/testbed/testbed.h"
+#include "tests/testbed/boxes.h"
+#include "tests/testbed/stand_in.h"
+#include "tests/testbed/target_test_base.h"
+#include "tests/testbed/waiting.h"
 
 namespace {
 
 using classlib::Application;
-using namespace std::chrono_literals;
 
 class Unit1 : public testbed::TargetTestBase {};
 
@@ -21,21 +20,21 @@ TEST_F(Unit1, ButtonsRunTheCheckAndStartAndTheWatchdog) {
   ASSERT_NE(Form1->Button1, nullptr);
   ASSERT_NE(Form1->Button2, nullptr);
   Form1->Show();
-  ASSERT_TRUE(window_test::PumpUntil([] { return ::GetActiveWindow() == Form1->Handle(); }));
+  ASSERT_TRUE(testbed::PumpUntil([] { return ::GetActiveWindow() == Form1->Handle(); }));
 
   // No target window: the box says "2", and the target starts once it is closed.
-  window_test::BoxWatcher watcher(Form1->Handle(), window_test::CloseBy::kEnter);
+  testbed::BoxWatcher watcher(Form1->Handle(), testbed::CloseBy::kEnter);
   ::SendMessageA(Form1->Button1->Handle(), BM_CLICK, 0, 0);
-  const window_test::BoxInfo box = watcher.Result();
+  const testbed::BoxInfo box = watcher.Result();
   EXPECT_EQ(box.caption, Application->Title());
   EXPECT_EQ(box.text, "2");
-  EXPECT_EQ(testbed::WaitForLaunches(1, 10s).size(), 1U);
+  EXPECT_EQ(testbed::WaitForLaunches(1).size(), 1U);
 
   // The started stand-in shows no window, so a new watchdog starts the target at once.
   testbed::EndRunningTargets();
   testbed::ClearLaunches();
   ::SendMessageA(Form1->Button2->Handle(), BM_CLICK, 0, 0);
-  EXPECT_GE(testbed::WaitForLaunches(1, 10s).size(), 1U);
+  EXPECT_GE(testbed::WaitForLaunches(1).size(), 1U);
 }
 
 }  // namespace

@@ -9,13 +9,15 @@
 #include "classlib/application.h"
 #include "classlib/dialogs.h"
 #include "classlib/exception.h"
-#include "classlib/tests/window_test_support.h"
+#include "classlib/tests/test_form.h"
+#include "tests/testbed/boxes.h"
+#include "tests/testbed/waiting.h"
 
 namespace {
 
-using window_test::BoxInfo;
-using window_test::BoxWatcher;
-using window_test::CloseBy;
+using testbed::BoxInfo;
+using testbed::BoxWatcher;
+using testbed::CloseBy;
 using window_test::TTestForm;
 
 class Dialogs : public ::testing::Test {
@@ -24,7 +26,7 @@ class Dialogs : public ::testing::Test {
     form_ = classlib::TForm::Create<TTestForm>(nullptr,
                                                window_test::StreamOf(window_test::kTestFormText));
     form_->Show();
-    ASSERT_TRUE(window_test::PumpUntil([this] { return ::GetActiveWindow() == form_->Handle(); }));
+    ASSERT_TRUE(testbed::PumpUntil([this] { return ::GetActiveWindow() == form_->Handle(); }));
   }
 
   static void ExpectCentredOnScreen(const RECT& rect) {

@@ -11,7 +11,9 @@
 
 #include "classlib/application.h"
 #include "classlib/exception.h"
-#include "classlib/tests/window_test_support.h"
+#include "classlib/tests/test_form.h"
+#include "tests/testbed/input.h"
+#include "tests/testbed/waiting.h"
 
 namespace {
 
@@ -196,7 +198,7 @@ TEST(Form, KeyboardMovesBetweenAndPressesButtonsAsInADialog) {
   form->Show();
   const HWND first = form->Button2->Handle();  // TabOrder 0
   const HWND second = form->Button1->Handle();
-  ASSERT_TRUE(window_test::PumpUntil([&] { return ::GetFocus() == first; }));
+  ASSERT_TRUE(testbed::PumpUntil([&] { return ::GetFocus() == first; }));
 
   const struct {
     const char* name;
@@ -212,8 +214,12 @@ TEST(Form, KeyboardMovesBetweenAndPressesButtonsAsInADialog) {
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
-    window_test::PressKey(step.key, step.shift);
-    EXPECT_TRUE(window_test::PumpUntil([&] {
+    if (step.shift) {
+      testbed::PressKeys({VK_SHIFT, step.key});
+    } else {
+      testbed::PressKeys({step.key});
+    }
+    EXPECT_TRUE(testbed::PumpUntil([&] {
       return ::GetFocus() == step.focus && form->clicks1 == step.clicks1 &&
              form->clicks2 == step.clicks2;
     })) << "clicks "

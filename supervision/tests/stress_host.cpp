@@ -16,7 +16,7 @@
 
 #include "supervision/Unit2.h"
 #include "supervision/target.h"
-#include "tests/testbed/testbed.h"
+#include "tests/testbed/stand_in.h"
 
 namespace {
 

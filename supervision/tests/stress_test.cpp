@@ -4,7 +4,11 @@
 #include <fstream>
 #include <map>
 
-#include "tests/testbed/testbed.h"
+#include "tests/testbed/processes.h"
+#include "tests/testbed/program_info.h"
+#include "tests/testbed/stand_in.h"
+#include "tests/testbed/target_test_base.h"
+#include "tests/testbed/window_lookup.h"
 
 namespace {
 

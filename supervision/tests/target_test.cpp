@@ -5,26 +5,14 @@
 #include <algorithm>
 
 #include "supervision/target.h"
-#include "tests/testbed/testbed.h"
+#include "tests/testbed/stand_in.h"
+#include "tests/testbed/target_test_base.h"
+#include "tests/testbed/target_window.h"
+#include "tests/testbed/window_lookup.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-
 using TargetTest = testbed::TargetTestBase;
-
-TEST_F(TargetTest, DescriptorHoldsTheBuiltInValues) {
-  const auto& target = supervision::kTarget;
-  EXPECT_STREQ(target.window_title, "D:\\Hi\\Zantrel1.exe");
-  EXPECT_EQ(std::string_view(target.window_title).size(), 18u);
-  EXPECT_EQ(target.window_class, nullptr);
-  EXPECT_EQ(target.owner_window, nullptr);
-  EXPECT_STREQ(target.verb, "open");
-  EXPECT_STREQ(target.file, "Zantrel1");
-  EXPECT_STREQ(target.parameters, "exe");
-  EXPECT_STREQ(target.directory, "D:\\Hi\\");
-  EXPECT_EQ(target.show_mode, SW_SHOW);
-}
 
 TEST_F(TargetTest, ProbeSeesExactlyTheTargetsWindow) {
   EXPECT_FALSE(supervision::ProbeTarget()) << "no window yet";
@@ -43,19 +31,22 @@ TEST_F(TargetTest, ProbeSeesExactlyTheTargetsWindow) {
   ::DestroyWindow(near_miss);
 }
 
-TEST_F(TargetTest, LaunchStartsTheTargetWithItsArgumentInItsDirectory) {
+// As the started program sees it: its argument, its current directory and the show mode
+// the shell passed on.
+TEST_F(TargetTest, LaunchStartsTheTargetWithItsArgumentInItsDirectoryShown) {
   supervision::LaunchTarget();
-  const auto launches = testbed::WaitForLaunches(1, 20s);
+  const auto launches = testbed::WaitForLaunches(1);
   ASSERT_EQ(launches.size(), 1u);
   EXPECT_EQ(launches[0].arguments, "exe");
   EXPECT_EQ(launches[0].directory, "D:\\Hi");
+  EXPECT_EQ(launches[0].show_mode, SW_SHOW);
 }
 
 TEST_F(TargetTest, LaunchStartsAnotherInstanceWhileTheWindowIsPresent) {
   testbed::TargetWindow window;
   supervision::LaunchTarget();
   supervision::LaunchTarget();
-  EXPECT_EQ(testbed::WaitForLaunches(2, 20s).size(), 2u);
+  EXPECT_EQ(testbed::WaitForLaunches(2).size(), 2u);
 }
 
 TEST_F(TargetTest, LaunchOfAMissingTargetReturnsAndShowsNothing) {

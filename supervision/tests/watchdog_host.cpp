@@ -8,7 +8,8 @@
 #include <fstream>
 
 #include "supervision/Unit2.h"
-#include "tests/testbed/testbed.h"
+#include "tests/testbed/program_info.h"
+#include "tests/testbed/stand_in.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;

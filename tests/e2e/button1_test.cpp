@@ -5,8 +5,14 @@
 #include <cstdlib>
 #include <optional>
 
-#include "tests/e2e/desktop.h"
 #include "tests/e2e/keeper_process.h"
+#include "tests/testbed/boxes.h"
+#include "tests/testbed/input.h"
+#include "tests/testbed/stand_in.h"
+#include "tests/testbed/target_test_base.h"
+#include "tests/testbed/target_window.h"
+#include "tests/testbed/waiting.h"
+#include "tests/testbed/window_lookup.h"
 
 namespace e2e {
 namespace {
@@ -20,27 +26,29 @@ constexpr auto kNoLaunchWindow = 1500ms;
 void PressButton1(const KeeperProcess& keeper, Press press) {
   const HWND button1 = keeper.Button("Button1");
   if (press == Press::kClick) {
-    Click(button1);
+    testbed::Click(button1);
     return;
   }
   ASSERT_TRUE(keeper.Activate());
-  ASSERT_TRUE(WaitUntil([&] { return keeper.Focus() == button1; }, 5s));
-  PressKeys({press == Press::kSpace ? static_cast<WORD>(VK_SPACE) : static_cast<WORD>(VK_RETURN)});
+  ASSERT_TRUE(testbed::WaitUntil([&] { return keeper.Focus() == button1; }));
+  testbed::PressKeys(
+      {press == Press::kSpace ? static_cast<WORD>(VK_SPACE) : static_cast<WORD>(VK_RETURN)});
 }
 
-void CloseBox(const Box& box, Close close) {
+void CloseBox(const testbed::Box& box, Close close) {
   if (close == Close::kOkClick) {
-    Click(box.buttons.front());
+    testbed::Click(box.button_windows.front());
     return;
   }
-  ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == box.window; }, 5s))
+  ASSERT_TRUE(testbed::WaitUntil([&] { return ::GetForegroundWindow() == box.window; }))
       << "the box is not in front, so keys would go elsewhere";
-  PressKeys({close == Close::kEnter ? static_cast<WORD>(VK_RETURN) : static_cast<WORD>(VK_ESCAPE)});
+  testbed::PressKeys(
+      {close == Close::kEnter ? static_cast<WORD>(VK_RETURN) : static_cast<WORD>(VK_ESCAPE)});
 }
 
 void ExpectCentredOnTheScreen(const RECT& rect) {
   constexpr LONG kSlackPx = 4;
-  const POINT centre = Centre(rect);
+  const POINT centre = testbed::Centre(rect);
   EXPECT_LE(std::abs(centre.x - ::GetSystemMetrics(SM_CXSCREEN) / 2), kSlackPx);
   EXPECT_LE(std::abs(centre.y - ::GetSystemMetrics(SM_CYSCREEN) / 2), kSlackPx);
 }
@@ -70,27 +78,27 @@ TEST_F(Button1Test, ReportsTheWindowInABoxAndStartsTheTargetOnceTheBoxIsClosed) 
     const KeeperProcess keeper;
     PressButton1(keeper, c.press);
 
-    const auto box = keeper.WaitForBox(10s);
+    const auto box = keeper.WaitForBox();
     ASSERT_TRUE(box.has_value()) << "no box";
     EXPECT_EQ(box->caption, "Keeper");
     EXPECT_EQ(box->text, c.text);
-    EXPECT_EQ(box->button_captions, std::vector<std::string>{"OK"});
-    EXPECT_FALSE(box->icon.has_value());
+    EXPECT_EQ(box->buttons, std::vector<std::string>{"OK"});
+    EXPECT_FALSE(box->has_icon);
     ExpectCentredOnTheScreen(box->rect);
-    EXPECT_EQ(BoxesOf(keeper.ProcessId()).size(), 1u);
+    EXPECT_EQ(testbed::BoxesOf(keeper.ProcessId()).size(), 1u);
     EXPECT_FALSE(::IsWindowEnabled(keeper.Form())) << "the form takes input beside its box";
 
     ::Sleep(static_cast<DWORD>(kNoLaunchWindow.count()));
     EXPECT_TRUE(testbed::ReadLaunches().empty()) << "started while the box was open";
 
-    ASSERT_FALSE(box->buttons.empty());
+    ASSERT_FALSE(box->button_windows.empty());
     CloseBox(*box, c.close);
-    EXPECT_TRUE(WaitUntil([&] { return BoxesOf(keeper.ProcessId()).empty(); }, 5s));
-    const auto launches = testbed::WaitForLaunches(1, 10s);
+    EXPECT_TRUE(testbed::WaitUntil([&] { return testbed::BoxesOf(keeper.ProcessId()).empty(); }));
+    const auto launches = testbed::WaitForLaunches(1);
     ASSERT_EQ(launches.size(), 1u) << "the target was not started once";
     EXPECT_EQ(launches[0].arguments, "exe");
     EXPECT_EQ(launches[0].directory, "D:\\Hi");
-    EXPECT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(keeper.Form()) != FALSE; }, 5s));
+    EXPECT_TRUE(testbed::WaitUntil([&] { return ::IsWindowEnabled(keeper.Form()) != FALSE; }));
     testbed::EndRunningTargets();
   }
 }
@@ -99,8 +107,8 @@ TEST_F(Button1Test, ReportsTheWindowInABoxAndStartsTheTargetOnceTheBoxIsClosed) 
 TEST_F(Button1Test, ACopyNamedOtherCaptionsItsBoxOther) {
   const ExeCopy copy(KeeperPath(), "D:\\Other.exe");
   const KeeperProcess keeper(copy.Path());
-  Click(keeper.Button("Button1"));
-  const auto box = keeper.WaitForBox(10s);
+  testbed::Click(keeper.Button("Button1"));
+  const auto box = keeper.WaitForBox();
   ASSERT_TRUE(box.has_value()) << "no box";
   EXPECT_EQ(box->caption, "Other");
   EXPECT_EQ(box->text, "2");

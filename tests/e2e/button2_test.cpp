@@ -1,30 +1,25 @@
 // Button2: each press starts one more watchdog that starts the target once a second
-// while the target's window is absent. Bounds are generous: a cycle is one second plus
-// what a start takes under Wine.
+// while the target's window is absent. Timing is judged by when each started process was
+// created (tests/testbed/watchdog_cycle.h), with bounds that load only makes easier.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/desktop.h"
 #include "tests/e2e/keeper_process.h"
+#include "tests/testbed/input.h"
+#include "tests/testbed/program_info.h"
+#include "tests/testbed/stand_in.h"
+#include "tests/testbed/target_test_base.h"
+#include "tests/testbed/target_window.h"
+#include "tests/testbed/waiting.h"
+#include "tests/testbed/watchdog_cycle.h"
 
 namespace e2e {
 namespace {
 
-constexpr std::int64_t kCountingMs = 6500;
-
-std::size_t LaunchesBetween(std::int64_t from_ms, std::int64_t to_ms) {
-  std::size_t count = 0;
-  for (const auto& launch : testbed::ReadLaunches()) {
-    if (launch.time_ms >= from_ms && launch.time_ms <= to_ms) ++count;
-  }
-  return count;
-}
+// Watching for launches that must not come: three cycles and a half.
+constexpr DWORD kQuietWatchMs = 3500;
 
 void PressButton2(const KeeperProcess& keeper, int times) {
-  const HWND button2 = keeper.Button("Button2");
-  for (int i = 0; i < times; ++i) {
-    Click(button2);
-    EXPECT_TRUE(::IsWindowEnabled(button2)) << "after press " << i + 1;
-  }
+  for (int i = 0; i < times; ++i) testbed::Click(keeper.Button("Button2"));
 }
 
 using Button2Test = testbed::TargetTestBase;
@@ -32,21 +27,27 @@ using Button2Test = testbed::TargetTestBase;
 TEST_F(Button2Test, EachPressAddsAWatchdogThatStartsTheTargetOnceASecond) {
   struct Case {
     int presses;
-    std::size_t fewest, most;
+    std::size_t launches;  // to wait for before judging
   };
-  for (const Case& c : {Case{1, 4, 8}, Case{2, 9, 16}}) {
+  for (const Case& c : {Case{1, 5}, Case{2, 8}}) {
     SCOPED_TRACE(std::to_string(c.presses) + " press(es)");
     testbed::ClearLaunches();
     const KeeperProcess keeper;
-    PressButton2(keeper, c.presses);
     const std::int64_t pressed = testbed::NowMs();
-    ::Sleep(static_cast<DWORD>(kCountingMs + 1000));
-    const std::size_t launches = LaunchesBetween(pressed, pressed + kCountingMs);
-    EXPECT_GE(launches, c.fewest);
-    EXPECT_LE(launches, c.most);
-    EXPECT_TRUE(BoxesOf(keeper.ProcessId()).empty()) << "a press showed a box";
+    PressButton2(keeper, c.presses);
+    ASSERT_GE(testbed::WaitForLaunches(c.launches).size(), c.launches);
+    const std::int64_t judged = testbed::NowMs();
+    const auto launches = testbed::LaunchesCreatedBetween(pressed, judged);
+    if (c.presses == 1) {
+      EXPECT_TRUE(testbed::LaunchedOnceACycle(launches, pressed));
+    } else {
+      EXPECT_TRUE(testbed::LaunchedAsSeveral(launches, 2, pressed, judged));
+    }
+    // Every press has been handled by now: the watchdogs it started have launched.
+    EXPECT_TRUE(::IsWindowEnabled(keeper.Button("Button2")));
+    EXPECT_TRUE(testbed::BoxesOf(keeper.ProcessId()).empty()) << "a press showed a box";
     EXPECT_TRUE(::IsWindowEnabled(keeper.Form()));
-    for (const auto& launch : testbed::ReadLaunches()) EXPECT_EQ(launch.arguments, "exe");
+    for (const auto& launch : launches) EXPECT_EQ(launch.arguments, "exe");
     testbed::EndRunningTargets();
   }
 }
@@ -56,25 +57,34 @@ TEST_F(Button2Test, WatchdogsStartNothingWhileTheWindowIsPresentAndResumeWhenItG
   const KeeperProcess keeper;
   PressButton2(keeper, 2);
   const std::int64_t pressed = testbed::NowMs();
-  ::Sleep(3500);
+  ::Sleep(kQuietWatchMs);
   const auto launches = testbed::ReadLaunches();
   EXPECT_TRUE(launches.empty()) << launches.size() << " start(s) while the window was present, "
                                 << "the first " << launches.front().time_ms - pressed
                                 << " ms after the presses";
 
   window.Close();
-  // Both watchdogs notice within a cycle each.
-  EXPECT_GE(testbed::WaitForLaunches(2, 5s).size(), 2u);
+  // Both watchdogs notice.
+  EXPECT_GE(testbed::WaitForLaunches(2).size(), 2u);
 }
 
-// The first probe comes at once: the target starts well within one cycle of the press.
-TEST_F(Button2Test, TheFirstStartFollowsThePressAtOnce) {
+// Button1's box holds the form's thread in its modal loop; the watchdogs run on threads of
+// their own and go on starting the target all the while.
+TEST_F(Button2Test, WatchdogsGoOnStartingWhileButton1sBoxIsOpen) {
   const KeeperProcess keeper;
-  const std::int64_t pressed = testbed::NowMs();
   PressButton2(keeper, 1);
-  const auto launches = testbed::WaitForLaunches(1, 10s);
-  ASSERT_FALSE(launches.empty());
-  EXPECT_LT(launches.front().time_ms - pressed, 900);
+  ASSERT_FALSE(testbed::WaitForLaunches(1).empty()) << "the watchdog is not launching";
+
+  testbed::Click(keeper.Button("Button1"));
+  const auto box = keeper.WaitForBox();
+  ASSERT_TRUE(box.has_value()) << "no box";
+  EXPECT_EQ(box->text, "2");
+  const std::int64_t opened = testbed::NowMs();
+  constexpr std::size_t kStartsWhileOpen = 3;
+  EXPECT_TRUE(testbed::WaitUntil([&] {
+    return testbed::LaunchesCreatedBetween(opened, testbed::NowMs()).size() >= kStartsWhileOpen;
+  })) << "the watchdog stopped while the box was open";
+  EXPECT_TRUE(::IsWindow(box->window)) << "the box closed by itself";
 }
 
 }  // namespace

@@ -1,19 +1,21 @@
 #include "tests/e2e/keeper_process.h"
 
 #include <algorithm>
-#include <memory>
 #include <stdexcept>
-#include <type_traits>
 #include <utility>
 
-#include "tests/e2e/desktop.h"
+#include "classlib/unique_handle.h"
+#include "tests/testbed/input.h"
+#include "tests/testbed/stand_in.h"
+#include "tests/testbed/waiting.h"
 
 namespace e2e {
 
 namespace {
 
-// Starting a program under Wine takes about half a second; a cold prefix much longer.
-constexpr auto kFormTimeout = 20s;
+// Starting a program under Wine takes about half a second; a cold prefix or a loaded
+// machine much longer.
+constexpr auto kFormTimeout = 2 * testbed::kPatience;
 
 std::string& StoredKeeperPath() {
   static std::string path;
@@ -25,10 +27,7 @@ std::string& StoredKeeperPath() {
                            std::to_string(::GetLastError()));
 }
 
-struct ModuleFree {
-  void operator()(HMODULE module) const { ::FreeLibrary(module); }
-};
-using UniqueModule = std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleFree>;
+using UniqueModule = classlib::UniqueResource<HMODULE, ::FreeLibrary>;
 
 UniqueModule LoadAsData(const std::string& path) {
   UniqueModule module(::LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
@@ -36,18 +35,18 @@ UniqueModule LoadAsData(const std::string& path) {
   return module;
 }
 
+BOOL CALLBACK AddLanguage(HMODULE /*module*/, LPCSTR /*type*/, LPCSTR /*name*/, WORD language,
+                          LONG_PTR context) noexcept {
+  return testbed::Collector<WORD>::From(context).Add(language);
+}
+
 std::vector<WORD> RcDataLanguages(const std::string& path, const char* name) {
   const UniqueModule module = LoadAsData(path);
-  std::vector<WORD> languages;
-  ::EnumResourceLanguagesA(
-      module.get(), RT_RCDATA, name,
-      [](HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR context) CALLBACK -> BOOL {
-        reinterpret_cast<std::vector<WORD>*>(context)->push_back(language);
-        return TRUE;
-      },
-      reinterpret_cast<LONG_PTR>(&languages));
-  if (languages.empty()) throw std::runtime_error(path + " has no resource " + name);
-  return languages;
+  testbed::Collector<WORD> languages;
+  ::EnumResourceLanguagesA(module.get(), RT_RCDATA, name, AddLanguage, languages.Context());
+  auto found = languages.Take();
+  if (found.empty()) throw std::runtime_error(path + " has no resource " + name);
+  return found;
 }
 
 }  // namespace
@@ -63,57 +62,15 @@ std::string WindowsPath(const std::string& path) {
   return windows;
 }
 
-bool IsBox(HWND window) { return ClassName(window) == "#32770"; }
-
-Box ReadBox(HWND window) {
-  Box box;
-  box.window = window;
-  box.caption = WindowText(window);
-  box.rect = ScreenRect(window);
-  // Paint it now, so that its pixels can be read.
-  ::RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-  for (const HWND child : ChildrenOfClass(window, "Static")) {
-    if (!::IsWindowVisible(child)) continue;
-    const auto style = ::GetWindowLongPtrA(child, GWL_STYLE);
-    if ((style & SS_TYPEMASK) == SS_ICON) {
-      if (::SendMessageA(child, STM_GETICON, 0, 0) != 0) {
-        box.icon = ScreenRect(child);
-        box.icon_red_share = RedShare(*box.icon);
-      }
-    } else if (const std::string text = WindowText(child); !text.empty()) {
-      box.text += (box.text.empty() ? "" : "\n") + text;
-    }
-  }
-  for (const HWND child : ChildrenOfClass(window, "Button")) {
-    if (!::IsWindowVisible(child)) continue;
-    box.buttons.push_back(child);
-    box.button_captions.push_back(WindowText(child));
-  }
-  return box;
-}
-
-std::vector<HWND> BoxesOf(DWORD process_id) {
-  auto windows = VisibleWindowsOf(process_id);
-  std::erase_if(windows, [](HWND window) { return !IsBox(window); });
-  return windows;
-}
-
-std::optional<Box> WaitForBox(DWORD process_id, std::chrono::milliseconds timeout) {
-  std::vector<HWND> boxes;
-  if (!WaitUntil([&] { return !(boxes = BoxesOf(process_id)).empty(); }, timeout)) {
-    return std::nullopt;
-  }
-  return ReadBox(boxes.front());
-}
-
 KeeperProcess::KeeperProcess(const std::string& path) : process_("\"" + path + "\"") {
   const DWORD process_id = ProcessId();
   std::vector<HWND> windows;
-  WaitUntil([&] { return !(windows = VisibleWindowsOf(process_id)).empty(); }, kFormTimeout);
+  testbed::WaitUntil([&] { return !(windows = testbed::VisibleWindowsOf(process_id)).empty(); },
+                     kFormTimeout);
   if (windows.empty()) throw std::runtime_error(path + " showed no window");
-  if (IsBox(windows.front())) {
-    throw std::runtime_error(path +
-                             " showed a box instead of its form: " + ReadBox(windows.front()).text);
+  if (testbed::IsBox(windows.front())) {
+    throw std::runtime_error(
+        path + " showed a box instead of its form: " + testbed::ReadBox(windows.front()).text);
   }
   form_ = windows.front();
 }
@@ -126,8 +83,8 @@ KeeperProcess::~KeeperProcess() {
 }
 
 HWND KeeperProcess::Button(const std::string& caption) const {
-  for (const HWND button : ChildrenOfClass(form_, "Button")) {
-    if (WindowText(button) == caption) return button;
+  for (const HWND button : testbed::ChildrenOfClass(form_, "Button")) {
+    if (testbed::WindowText(button) == caption) return button;
   }
   throw std::runtime_error("the form has no button " + caption);
 }
@@ -137,8 +94,8 @@ bool KeeperProcess::Activate() const {
   // A spot of the client area left of and above both buttons.
   POINT spot{16, 16};
   ::ClientToScreen(form_, &spot);
-  ClickAt(spot);
-  return WaitUntil([&] { return ::GetForegroundWindow() == form_; }, 5s);
+  testbed::ClickAt(spot);
+  return testbed::WaitUntil([&] { return ::GetForegroundWindow() == form_; });
 }
 
 ExeCopy::ExeCopy(const std::string& source, std::string path) : path_(std::move(path)) {

@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/desktop.h"
-#include "tests/testbed/testbed.h"
+#include "tests/testbed/boxes.h"
+#include "tests/testbed/processes.h"
+#include "tests/testbed/window_lookup.h"
 
 namespace e2e {
+
+using namespace std::chrono_literals;
 
 // The Keeper.exe under test, as a Windows path; set once by main().
 const std::string& KeeperPath();
@@ -23,25 +26,6 @@ void SetKeeperPath(const std::string& path);
 // A path as the Linux side names it ("/work/x") becomes the one Wine maps it to
 // ("Z:\work\x"); Windows paths pass unchanged.
 std::string WindowsPath(const std::string& path);
-
-// A message box as it stands on the screen.
-struct Box {
-  HWND window = nullptr;
-  std::string caption;
-  std::string text;           // the visible text statics, joined by newlines
-  std::vector<HWND> buttons;  // the visible buttons
-  std::vector<std::string> button_captions;
-  std::optional<RECT> icon;   // where a visible icon shows, if any
-  double icon_red_share = 0;  // the error icon is a red disc
-  RECT rect{};
-};
-
-// True for a dialog box (class "#32770"), which is what message boxes are.
-bool IsBox(HWND window);
-Box ReadBox(HWND window);
-// The visible message boxes (dialog class "#32770") of a process.
-std::vector<HWND> BoxesOf(DWORD process_id);
-std::optional<Box> WaitForBox(DWORD process_id, std::chrono::milliseconds timeout);
 
 // Starts a Keeper executable, waits (bounded) for its main form and ends the process at
 // the end of its scope if it still runs, with any target it was just starting. Throws
@@ -58,9 +42,9 @@ class KeeperProcess {
   [[nodiscard]] HWND Form() const { return form_; }
   // The form's push button captioned `caption`; throws when there is none.
   [[nodiscard]] HWND Button(const std::string& caption) const;
-  [[nodiscard]] HWND Focus() const { return FocusOf(ThreadId()); }
-  [[nodiscard]] std::optional<Box> WaitForBox(std::chrono::milliseconds timeout) const {
-    return e2e::WaitForBox(ProcessId(), timeout);
+  [[nodiscard]] HWND Focus() const { return testbed::FocusOf(ThreadId()); }
+  [[nodiscard]] std::optional<testbed::Box> WaitForBox() const {
+    return testbed::WaitForBox(ProcessId());
   }
   // Brings the form to the front with a click on an empty spot of it, as a user would
   // before typing; true when the form is then the foreground window.

@@ -8,8 +8,13 @@
 #include <set>
 
 #include "classlib/formstream/form_stream.h"
-#include "tests/e2e/desktop.h"
 #include "tests/e2e/keeper_process.h"
+#include "tests/testbed/boxes.h"
+#include "tests/testbed/input.h"
+#include "tests/testbed/processes.h"
+#include "tests/testbed/target_test_base.h"
+#include "tests/testbed/waiting.h"
+#include "tests/testbed/window_lookup.h"
 
 namespace e2e {
 namespace {
@@ -45,7 +50,7 @@ bool ContainsIgnoringCase(const std::string& text, const std::string& part) {
 // not a box: each box is read when it appears and then closed with its first button, as a
 // user would.
 struct Outcome {
-  std::vector<Box> boxes;
+  std::vector<testbed::Box> boxes;
   std::set<std::string> other_windows;  // captions of windows that are not boxes
   std::optional<DWORD> status;
 };
@@ -55,14 +60,15 @@ Outcome RunToEnd(const std::string& path) {
   testbed::ChildProcess process("\"" + path + "\"");
   const DWORD process_id = ::GetProcessId(process.Handle());
   std::set<HWND> seen;
-  WaitUntil(
+  testbed::WaitUntil(
       [&] {
-        for (const HWND window : VisibleWindowsOf(process_id)) {
-          if (!IsBox(window)) {
-            run.other_windows.insert(WindowText(window));
+        for (const HWND window : testbed::VisibleWindowsOf(process_id)) {
+          if (!testbed::IsBox(window)) {
+            run.other_windows.insert(testbed::WindowText(window));
           } else if (seen.insert(window).second) {
-            run.boxes.push_back(ReadBox(window));
-            if (!run.boxes.back().buttons.empty()) Click(run.boxes.back().buttons.front());
+            run.boxes.push_back(testbed::ReadBox(window));
+            if (!run.boxes.back().button_windows.empty())
+              testbed::Click(run.boxes.back().button_windows.front());
           }
         }
         return !run.other_windows.empty() ||
@@ -120,12 +126,12 @@ TEST_F(StartUpFailureTest, ABadFormResourceGivesOneErrorBoxAndStatusOne) {
     EXPECT_EQ(run.status, std::optional<DWORD>(1)) << "exit status, or none if still running";
     EXPECT_EQ(run.boxes.size(), 1u);
     if (run.boxes.empty()) continue;
-    const Box& box = run.boxes.front();
+    const testbed::Box& box = run.boxes.front();
     EXPECT_EQ(box.caption, "Broken");
     EXPECT_TRUE(ContainsIgnoringCase(box.text, c.named_in_box)) << box.text;
-    EXPECT_TRUE(box.icon.has_value()) << "no icon";
+    EXPECT_TRUE(box.has_icon) << "no icon";
     EXPECT_GT(box.icon_red_share, 0.2) << "the icon is not the error icon";
-    EXPECT_EQ(box.button_captions, std::vector<std::string>{"OK"});
+    EXPECT_EQ(box.buttons, std::vector<std::string>{"OK"});
   }
 }
 
@@ -135,7 +141,7 @@ TEST_F(StartUpFailureTest, AnUnchangedCopyStartsNormally) {
   const ExeCopy copy(KeeperPath(), "D:\\Broken.exe");
   copy.ReplaceRcData(kFormResource, form_);
   const KeeperProcess keeper(copy.Path());
-  EXPECT_EQ(WindowText(keeper.Form()), "Form1");
+  EXPECT_EQ(testbed::WindowText(keeper.Form()), "Form1");
 }
 
 }  // namespace

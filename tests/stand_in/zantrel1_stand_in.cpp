@@ -1,23 +1,23 @@
 // The stand-in target for tests: copied to D:\Hi\Zantrel1.exe by the test bed. Each start
-// appends one line to launches.log beside the executable:
-//   <milliseconds since 1601>\t<process id>\t<arguments>\t<current directory>
-// Then, as mode.txt beside the executable says:
+// appends one launch record (tests/testbed/launch_record.h) to launches.log beside the
+// executable. Then, as mode.txt beside the executable says:
 //   (missing) or "none"   show no window and exit at once;
 //   "window"              show a top-level window titled "D:\Hi\Zantrel1.exe" until it is closed;
 //   "window-after N"      wait N milliseconds, then do as "window".
 #include <windows.h>
 
-#include <cstdint>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "classlib/unique_handle.h"
+#include "tests/testbed/launch_record.h"
 #include "tests/testbed/program_info.h"
+#include "tests/testbed/target_window.h"
 
 namespace {
 
-constexpr char kWindowTitle[] = "D:\\Hi\\Zantrel1.exe";
-constexpr char kWindowClass[] = "KeeperStandInTarget";
+// Apart from where a test shows a target window of its own.
+constexpr POINT kWindowAt{600, 400};
 
 // The command line after the program's own name.
 std::string Arguments() {
@@ -40,51 +40,43 @@ std::string CurrentDirectory() {
   return {path, length};
 }
 
+// The show mode the starter asked for, or -1 when it asked none.
+int ShowMode() {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  ::GetStartupInfoA(&startup);
+  return (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? startup.wShowWindow : -1;
+}
+
 // One WriteFile of one whole line, opened for appending: concurrent starts do not tear
 // each other's lines.
 void RecordStart(const std::string& directory) {
-  std::ostringstream line;
-  line << testbed::NowMs() << '\t' << ::GetCurrentProcessId() << '\t' << Arguments() << '\t'
-       << CurrentDirectory() << '\n';
-  const std::string text = line.str();
-  const HANDLE file = ::CreateFileA((directory + "launches.log").c_str(), FILE_APPEND_DATA,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
+  testbed::Launch launch;
+  launch.time_ms = testbed::NowMs();
+  launch.created_ms = testbed::CreatedMs(::GetCurrentProcess());
+  launch.process_id = ::GetCurrentProcessId();
+  launch.show_mode = ShowMode();
+  launch.arguments = Arguments();
+  launch.directory = CurrentDirectory();
+  const std::string line = testbed::FormatLaunch(launch);
+  const classlib::UniqueFileHandle file(
+      ::CreateFileA((directory + "launches.log").c_str(), FILE_APPEND_DATA,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return;
   DWORD written = 0;
-  ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  ::CloseHandle(file);
+  ::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
-LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_DESTROY) {
-    ::PostQuitMessage(0);
-    return 0;
-  }
-  return ::DefWindowProcA(window, message, wparam, lparam);
-}
-
-int ShowWindowUntilClosed(HINSTANCE instance) {
-  WNDCLASSA window_class{};
-  window_class.lpfnWndProc = WindowProc;
-  window_class.hInstance = instance;
-  window_class.lpszClassName = kWindowClass;
-  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  ::RegisterClassA(&window_class);
-  const HWND window = ::CreateWindowA(kWindowClass, kWindowTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                      600, 400, 240, 120, nullptr, nullptr, instance, nullptr);
-  if (window == nullptr) return 1;
-  MSG message;
-  while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
-    ::TranslateMessage(&message);
-    ::DispatchMessageA(&message);
-  }
+int ShowWindowUntilClosed() {
+  if (testbed::CreateTargetWindow(kWindowAt) == nullptr) return 1;
+  testbed::HandleMessagesUntilQuit();
   return 0;
 }
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const std::string directory = testbed::ProgramDirectory();
   RecordStart(directory);
 
@@ -92,10 +84,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   std::string mode;
   long delay_ms = 0;
   mode_file >> mode >> delay_ms;
-  if (mode == "window") return ShowWindowUntilClosed(instance);
+  if (mode == "window") return ShowWindowUntilClosed();
   if (mode == "window-after") {
     ::Sleep(static_cast<DWORD>(delay_ms));
-    return ShowWindowUntilClosed(instance);
+    return ShowWindowUntilClosed();
   }
   return 0;
 }

@@ -9,12 +9,26 @@
 
 namespace testbed {
 
+// Milliseconds since 1601 of a system time: the clock every process shares.
+inline std::int64_t MsOf(const FILETIME& time) {
+  const auto ticks = (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  return static_cast<std::int64_t>(ticks / 10000);
+}
+
 // Wall-clock milliseconds, comparable between processes.
 inline std::int64_t NowMs() {
   FILETIME now{};
   ::GetSystemTimeAsFileTime(&now);
-  const auto ticks = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-  return static_cast<std::int64_t>(ticks / 10000);
+  return MsOf(now);
+}
+
+// When a process was created, on the NowMs clock; 0 when the system cannot say.
+inline std::int64_t CreatedMs(HANDLE process) {
+  FILETIME created{};
+  FILETIME exited{};
+  FILETIME kernel{};
+  FILETIME user{};
+  return ::GetProcessTimes(process, &created, &exited, &kernel, &user) ? MsOf(created) : 0;
 }
 
 // The folder of the running program, with a trailing backslash.

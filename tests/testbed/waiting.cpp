@@ -1,0 +1,17 @@
+#include "tests/testbed/waiting.h"
+
+#include "classlib/application.h"
+
+namespace testbed {
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  return WaitUntil(
+      [&done] {
+        if (done()) return true;
+        classlib::Application->ProcessMessages();
+        return false;
+      },
+      timeout);
+}
+
+}  // namespace testbed

@@ -1,0 +1,34 @@
+#pragma once
+
+// Waiting for what a test expects to happen soon.
+//
+// A wait that ends as soon as its condition holds costs a passing run nothing however long
+// its limit, so the limits are generous: on a shared machine under heavy load a process
+// start or a message round trip can take seconds. Tight figures belong to the benchmarks.
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+
+namespace testbed {
+
+// How long a test waits for something that should follow soon.
+inline constexpr std::chrono::milliseconds kPatience{30000};
+
+// Polls `condition` until it holds or `timeout` passes; true when it held.
+template <class Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = kPatience) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    ::Sleep(25);
+  }
+  return true;
+}
+
+// As WaitUntil, handling this thread's messages between polls (through the application
+// object, so that keyboard navigation works as in the message loop).
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kPatience);
+
+}  // namespace testbed

@@ -1,0 +1,63 @@
+#include "tests/testbed/watchdog_cycle.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace testbed {
+
+namespace {
+
+constexpr std::size_t kFewestLaunches = 3;
+
+std::vector<std::int64_t> Gaps(const std::vector<Launch>& launches) {
+  std::vector<std::int64_t> gaps;
+  for (std::size_t i = 1; i < launches.size(); ++i) {
+    gaps.push_back(launches[i].created_ms - launches[i - 1].created_ms);
+  }
+  return gaps;
+}
+
+std::string Describe(const std::vector<Launch>& launches, std::int64_t started_ms) {
+  std::ostringstream text;
+  text << launches.size() << " launch(es), created at";
+  for (const Launch& launch : launches) text << ' ' << launch.created_ms - started_ms;
+  text << " ms after the start";
+  return text.str();
+}
+
+}  // namespace
+
+::testing::AssertionResult LaunchedOnceACycle(const std::vector<Launch>& launches,
+                                              std::int64_t started_ms) {
+  const auto failure = [&](const std::string& what) {
+    return ::testing::AssertionFailure() << what << ": " << Describe(launches, started_ms);
+  };
+  if (launches.size() < kFewestLaunches) return failure("too few launches to judge");
+  if (launches.front().created_ms - started_ms >= kFirstLaunchWithinMs) {
+    return failure("the first launch waited for a pause");
+  }
+  const std::int64_t shortest = std::ranges::min(Gaps(launches));
+  if (shortest < kShortestCycleMs) return failure("launched without pausing a second");
+  if (shortest > kQuickestCycleAtMostMs) return failure("paused longer than a second");
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult LaunchedAsSeveral(const std::vector<Launch>& launches,
+                                             std::size_t watchdogs, std::int64_t started_ms,
+                                             std::int64_t until_ms) {
+  const auto failure = [&](const std::string& what) {
+    return ::testing::AssertionFailure() << what << ": " << Describe(launches, started_ms);
+  };
+  // Each can launch at once and then once a cycle at the most.
+  const auto most_each = static_cast<std::size_t>((until_ms - started_ms) / kShortestCycleMs + 1);
+  if (launches.size() > watchdogs * most_each) {
+    return failure("more launches than " + std::to_string(watchdogs) + " watchdogs can make");
+  }
+  const auto gaps = Gaps(launches);
+  if (gaps.empty() || std::ranges::min(gaps) >= kShortestCycleMs) {
+    return failure("no two launches closer than one watchdog makes them");
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace testbed

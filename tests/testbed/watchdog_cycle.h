@@ -1,0 +1,41 @@
+#pragma once
+
+// What the launches of watchdogs that probe and launch once a second look like, judged by
+// when each started process was created. Creation happens inside the watchdog's shell
+// call, so these times leave out how long the started program takes to come up, which is
+// what load stretches most.
+//
+// Each bound holds however loaded the machine is, or needs only one cycle in several to
+// run at a fair speed: load lengthens cycles and can never shorten one.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "tests/testbed/launch_record.h"
+
+namespace testbed {
+
+// A watchdog pauses a second between probes; a little less allows for timer rounding.
+inline constexpr std::int64_t kShortestCycleMs = 900;
+// A watchdog that paused two seconds would never launch sooner than this after its last
+// launch; a correct one fails only if load slows every one of its cycles by a second.
+inline constexpr std::int64_t kQuickestCycleAtMostMs = 2000;
+// The first probe comes before any pause: its launch follows the watchdog's start sooner
+// than a pause could end.
+inline constexpr std::int64_t kFirstLaunchWithinMs = 1000;
+
+// One watchdog started at `started_ms`; `launches` are all it made since, by creation
+// time. Three or more, the first at once, then one a cycle.
+::testing::AssertionResult LaunchedOnceACycle(const std::vector<Launch>& launches,
+                                              std::int64_t started_ms);
+
+// `watchdogs` (two or more) started by `started_ms`; `launches` are all they made up to
+// `until_ms`, by creation time. More than one of them launched, and no more than that
+// many could.
+::testing::AssertionResult LaunchedAsSeveral(const std::vector<Launch>& launches,
+                                             std::size_t watchdogs, std::int64_t started_ms,
+                                             std::int64_t until_ms);
+
+}  // namespace testbed

@@ -1,0 +1,106 @@
+#include "tests/testbed/window_lookup.h"
+
+#include <algorithm>
+
+#include "classlib/unique_handle.h"
+
+namespace testbed {
+
+namespace {
+
+int ReleaseScreenDc(HDC dc) noexcept { return ::ReleaseDC(nullptr, dc); }
+using UniqueScreenDc = classlib::UniqueResource<HDC, ReleaseScreenDc>;
+
+BOOL CALLBACK AddWindow(HWND window, LPARAM context) noexcept {
+  return Collector<HWND>::From(context).Add(window);
+}
+
+DWORD ProcessOf(HWND window) {
+  DWORD process_id = 0;
+  ::GetWindowThreadProcessId(window, &process_id);
+  return process_id;
+}
+
+}  // namespace
+
+std::vector<HWND> TopLevelWindows() {
+  Collector<HWND> windows;
+  ::EnumWindows(AddWindow, windows.Context());
+  return windows.Take();
+}
+
+std::vector<HWND> DescendantsOf(HWND parent) {
+  Collector<HWND> windows;
+  ::EnumChildWindows(parent, AddWindow, windows.Context());
+  return windows.Take();
+}
+
+std::vector<HWND> VisibleTopLevelWindows() {
+  auto windows = TopLevelWindows();
+  std::erase_if(windows, [](HWND window) { return ::IsWindowVisible(window) == FALSE; });
+  return windows;
+}
+
+std::vector<HWND> VisibleWindowsOf(DWORD process_id) {
+  auto windows = VisibleTopLevelWindows();
+  std::erase_if(windows, [process_id](HWND window) { return ProcessOf(window) != process_id; });
+  return windows;
+}
+
+std::vector<HWND> ChildrenOfClass(HWND parent, const char* class_name) {
+  auto windows = DescendantsOf(parent);
+  std::erase_if(windows, [class_name](HWND window) {
+    return ::lstrcmpiA(ClassName(window).c_str(), class_name) != 0;
+  });
+  return windows;
+}
+
+std::string WindowText(HWND window) {
+  std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(window)) + 1, '\0');
+  text.resize(static_cast<std::size_t>(
+      ::GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+std::string ClassName(HWND window) {
+  char name[256] = {};
+  return {name, static_cast<std::size_t>(::GetClassNameA(window, name, sizeof name))};
+}
+
+RECT ScreenRect(HWND window) {
+  RECT rect{};
+  ::GetWindowRect(window, &rect);
+  return rect;
+}
+
+RECT RectInParent(HWND window) {
+  RECT rect = ScreenRect(window);
+  ::MapWindowPoints(HWND_DESKTOP, ::GetParent(window), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+POINT Centre(const RECT& rect) {
+  return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+double RedShare(const RECT& screen_rect) {
+  const UniqueScreenDc screen(::GetDC(nullptr));
+  long long red = 0;
+  long long all = 0;
+  for (LONG y = screen_rect.top; y < screen_rect.bottom; ++y) {
+    for (LONG x = screen_rect.left; x < screen_rect.right; ++x) {
+      const COLORREF pixel = ::GetPixel(screen.get(), x, y);
+      ++all;
+      if (GetRValue(pixel) > 160 && GetGValue(pixel) < 100 && GetBValue(pixel) < 100) ++red;
+    }
+  }
+  return all == 0 ? 0.0 : static_cast<double>(red) / static_cast<double>(all);
+}
+
+HWND FocusOf(DWORD thread_id) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return ::GetGUIThreadInfo(thread_id, &info) ? info.hwndFocus : nullptr;
+}
+
+}  // namespace testbed
