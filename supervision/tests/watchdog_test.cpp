@@ -58,27 +58,15 @@ TEST_F(WatchdogTest, LaunchesNothingWhileTheWindowIsPresent) {
 // With the window absent the first launch follows at once, then one a cycle; two
 // watchdogs launch independently of each other.
 TEST_F(WatchdogTest, LaunchesOnceACycleWhileTheWindowIsAbsent) {
-  struct Case {
-    int watchdogs;
-    std::size_t launches;  // to wait for before judging
-  };
-  for (const Case& c : {Case{1, 5}, Case{2, 8}}) {
-    SCOPED_TRACE(std::to_string(c.watchdogs) + " watchdog(s)");
+  for (const int watchdogs : {1, 2}) {
+    SCOPED_TRACE(std::to_string(watchdogs) + " watchdog(s)");
     testbed::ClearLaunches();
     ::DeleteFileA(CreatedPath().c_str());
-    testbed::ChildProcess host(HostCommand(c.watchdogs, 60000));
+    testbed::ChildProcess host(HostCommand(watchdogs, 60000));
     const std::int64_t created = WaitForWatchdogsCreated();
-    ASSERT_GE(testbed::WaitForLaunches(c.launches).size(), c.launches);
-    const std::int64_t judged = testbed::NowMs();
     // From the host's own start: a watchdog may launch before the host notes the time.
-    const auto launches =
-        testbed::LaunchesCreatedBetween(testbed::CreatedMs(host.Handle()), judged);
-    if (c.watchdogs == 1) {
-      EXPECT_TRUE(testbed::LaunchedOnceACycle(launches, created));
-    } else {
-      EXPECT_TRUE(testbed::LaunchedAsSeveral(launches, 2, created, judged));
-    }
-    for (const auto& launch : launches) EXPECT_EQ(launch.arguments, "exe");
+    EXPECT_TRUE(testbed::WatchdogsLaunchOnceACycle(static_cast<std::size_t>(watchdogs), created,
+                                                   testbed::CreatedMs(host.Handle())));
     host.End();
     testbed::EndRunningTargets();
   }

@@ -25,29 +25,18 @@ void PressButton2(const KeeperProcess& keeper, int times) {
 using Button2Test = testbed::TargetTestBase;
 
 TEST_F(Button2Test, EachPressAddsAWatchdogThatStartsTheTargetOnceASecond) {
-  struct Case {
-    int presses;
-    std::size_t launches;  // to wait for before judging
-  };
-  for (const Case& c : {Case{1, 5}, Case{2, 8}}) {
-    SCOPED_TRACE(std::to_string(c.presses) + " press(es)");
+  for (const int presses : {1, 2}) {
+    SCOPED_TRACE(std::to_string(presses) + " press(es)");
     testbed::ClearLaunches();
     const KeeperProcess keeper;
     const std::int64_t pressed = testbed::NowMs();
-    PressButton2(keeper, c.presses);
-    ASSERT_GE(testbed::WaitForLaunches(c.launches).size(), c.launches);
-    const std::int64_t judged = testbed::NowMs();
-    const auto launches = testbed::LaunchesCreatedBetween(pressed, judged);
-    if (c.presses == 1) {
-      EXPECT_TRUE(testbed::LaunchedOnceACycle(launches, pressed));
-    } else {
-      EXPECT_TRUE(testbed::LaunchedAsSeveral(launches, 2, pressed, judged));
-    }
+    PressButton2(keeper, presses);
+    EXPECT_TRUE(
+        testbed::WatchdogsLaunchOnceACycle(static_cast<std::size_t>(presses), pressed, pressed));
     // Every press has been handled by now: the watchdogs it started have launched.
     EXPECT_TRUE(::IsWindowEnabled(keeper.Button("Button2")));
     EXPECT_TRUE(testbed::BoxesOf(keeper.ProcessId()).empty()) << "a press showed a box";
     EXPECT_TRUE(::IsWindowEnabled(keeper.Form()));
-    for (const auto& launch : launches) EXPECT_EQ(launch.arguments, "exe");
     testbed::EndRunningTargets();
   }
 }

@@ -91,7 +91,7 @@ std::optional<POINT> CloseBoxOf(HWND form) {
 // However the form is closed, the process ends with status 0, also while watchdogs run,
 // and asks nothing. A hang is what the wait catches; how fast the exit is belongs to the
 // benchmarks.
-TEST_F(FormTest, ClosingTheFormEndsTheProcessPromptlyWithStatusZero) {
+TEST_F(FormTest, ClosingTheFormEndsTheProcessWithStatusZero) {
   enum class Close { kAltF4, kCloseBox, kWmClose };
   struct Case {
     const char* name;

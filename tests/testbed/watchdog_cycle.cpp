@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <sstream>
 
+#include "tests/testbed/program_info.h"
+#include "tests/testbed/stand_in.h"
+
 namespace testbed {
 
 namespace {
 
 constexpr std::size_t kFewestLaunches = 3;
+// Enough to judge by: a few cycles of one watchdog, and of several.
+constexpr std::size_t kLaunchesOfOne = 5;
+constexpr std::size_t kLaunchesEachOfSeveral = 4;
 
 std::vector<std::int64_t> Gaps(const std::vector<Launch>& launches) {
   std::vector<std::int64_t> gaps;
@@ -58,6 +64,23 @@ std::string Describe(const std::vector<Launch>& launches, std::int64_t started_m
     return failure("no two launches closer than one watchdog makes them");
   }
   return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult WatchdogsLaunchOnceACycle(std::size_t watchdogs, std::int64_t started_ms,
+                                                     std::int64_t counted_from_ms) {
+  const std::size_t enough = watchdogs == 1 ? kLaunchesOfOne : watchdogs * kLaunchesEachOfSeveral;
+  if (WaitForLaunches(enough).size() < enough) {
+    return ::testing::AssertionFailure() << "fewer than " << enough << " launches";
+  }
+  const std::int64_t judged_ms = NowMs();
+  const auto launches = LaunchesCreatedBetween(counted_from_ms, judged_ms);
+  for (const Launch& launch : launches) {
+    if (launch.arguments != "exe") {
+      return ::testing::AssertionFailure() << "a launch asked for '" << launch.arguments << "'";
+    }
+  }
+  return watchdogs == 1 ? LaunchedOnceACycle(launches, started_ms)
+                        : LaunchedAsSeveral(launches, watchdogs, started_ms, judged_ms);
 }
 
 }  // namespace testbed

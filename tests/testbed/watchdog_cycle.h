@@ -38,4 +38,10 @@ inline constexpr std::int64_t kFirstLaunchWithinMs = 1000;
                                              std::size_t watchdogs, std::int64_t started_ms,
                                              std::int64_t until_ms);
 
+// Waits for the launches that `watchdogs` started at `started_ms` make with the target's
+// window absent, then judges them by one of the two above; launches of processes created
+// before `counted_from_ms` do not count. Every launch must also have asked for "exe".
+::testing::AssertionResult WatchdogsLaunchOnceACycle(std::size_t watchdogs, std::int64_t started_ms,
+                                                     std::int64_t counted_from_ms);
+
 }  // namespace testbed
