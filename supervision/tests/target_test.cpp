@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "classlib/window_handle.h"
 #include "supervision/target.h"
 #include "tests/testbed/stand_in.h"
 #include "tests/testbed/target_test_base.h"
@@ -23,12 +24,11 @@ TEST_F(TargetTest, ProbeSeesExactlyTheTargetsWindow) {
     EXPECT_FALSE(supervision::ProbeTarget()) << "window closed";
   }
   // A window whose title is only a prefix of the target's does not count.
-  const HWND near_miss =
+  const classlib::UniqueWindow near_miss(
       ::CreateWindowA("STATIC", "D:\\Hi\\Zantrel1.ex", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100,
-                      50, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(near_miss, nullptr);
+                      50, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(near_miss);
   EXPECT_FALSE(supervision::ProbeTarget()) << "title differs";
-  ::DestroyWindow(near_miss);
 }
 
 // As the started program sees it: its argument, its current directory and the show mode

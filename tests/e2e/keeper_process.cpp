@@ -29,6 +29,10 @@ std::string& StoredKeeperPath() {
 
 using UniqueModule = classlib::UniqueResource<HMODULE, ::FreeLibrary>;
 
+// An update of an executable's resources that is thrown away unless it is committed.
+BOOL DiscardUpdate(HANDLE update) noexcept { return ::EndUpdateResourceA(update, TRUE); }
+using UniqueResourceUpdate = classlib::UniqueResource<HANDLE, DiscardUpdate>;
+
 UniqueModule LoadAsData(const std::string& path) {
   UniqueModule module(::LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
   if (!module) ThrowLastError("LoadLibraryEx", path);
@@ -106,18 +110,17 @@ ExeCopy::~ExeCopy() { ::DeleteFileA(path_.c_str()); }
 
 void ExeCopy::ReplaceRcData(const char* name, std::span<const std::uint8_t> bytes) const {
   const std::vector<WORD> languages = RcDataLanguages(path_, name);
-  const HANDLE update = ::BeginUpdateResourceA(path_.c_str(), FALSE);
-  if (update == nullptr) ThrowLastError("BeginUpdateResource", path_);
-  bool updated = true;
+  UniqueResourceUpdate update(::BeginUpdateResourceA(path_.c_str(), FALSE));
+  if (!update) ThrowLastError("BeginUpdateResource", path_);
   for (const WORD language : languages) {
-    updated = updated && ::UpdateResourceA(update, RT_RCDATA, name, language,
-                                           const_cast<std::uint8_t*>(bytes.data()),
-                                           static_cast<DWORD>(bytes.size()));
+    // A failed replacement throws the whole update away, so the copy stays whole.
+    if (!::UpdateResourceA(update.get(), RT_RCDATA, name, language,
+                           const_cast<std::uint8_t*>(bytes.data()),
+                           static_cast<DWORD>(bytes.size()))) {
+      ThrowLastError("UpdateResource", path_);
+    }
   }
-  // Ending the update discards it when a replacement failed, so the copy stays whole.
-  if (!::EndUpdateResourceA(update, updated ? FALSE : TRUE) || !updated) {
-    ThrowLastError("UpdateResource", path_);
-  }
+  if (!::EndUpdateResourceA(update.release(), FALSE)) ThrowLastError("EndUpdateResource", path_);
 }
 
 std::vector<std::uint8_t> ReadRcData(const std::string& exe_path, const char* name) {

@@ -43,8 +43,9 @@ class KeeperProcess {
   // The form's push button captioned `caption`; throws when there is none.
   [[nodiscard]] HWND Button(const std::string& caption) const;
   [[nodiscard]] HWND Focus() const { return testbed::FocusOf(ThreadId()); }
-  [[nodiscard]] std::optional<testbed::Box> WaitForBox() const {
-    return testbed::WaitForBox(ProcessId());
+  [[nodiscard]] std::optional<testbed::Box> WaitForBox(
+      std::chrono::milliseconds timeout = testbed::kPatience) const {
+    return testbed::WaitForBox(ProcessId(), timeout);
   }
   // Brings the form to the front with a click on an empty spot of it, as a user would
   // before typing; true when the form is then the foreground window.
