@@ -98,6 +98,7 @@ TEST_F(Button1Test, ReportsTheWindowInABoxAndStartsTheTargetOnceTheBoxIsClosed) 
     ASSERT_EQ(launches.size(), 1u) << "the target was not started once";
     EXPECT_EQ(launches[0].arguments, "exe");
     EXPECT_EQ(launches[0].directory, "D:\\Hi");
+    EXPECT_EQ(launches[0].show_mode, SW_SHOW);
     EXPECT_TRUE(testbed::WaitUntil([&] { return ::IsWindowEnabled(keeper.Form()) != FALSE; }));
     testbed::EndRunningTargets();
   }
