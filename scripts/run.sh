@@ -94,8 +94,12 @@ take_screenshot() {
 }
 start_background take_screenshot
 
+# A first run makes the Wine prefix before the clock of --seconds starts.
+prefix=$root/build/$tree/run-prefix
+(keeper_wine_prefix "$prefix")
+
 echo "run: starting $tree/app/Keeper.exe; close its window to end"
-args=(--prefix "$root/build/$tree/run-prefix" --d-drive "$d_drive" "$exe")
+args=(--prefix "$prefix" --d-drive "$d_drive" "$exe")
 if [ -n "$seconds" ]; then
   status=0
   timeout "$seconds" "$root/scripts/wine-run" "${args[@]}" || status=$?

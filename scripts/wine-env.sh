@@ -88,18 +88,44 @@ keeper_wine_prefix() {
   export WINEDEBUG=${WINEDEBUG:--all}
   # No Gecko or Mono installers, no desktop menu entries.
   export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
-  [ -f "$WINEPREFIX/.keeper-ready" ] && return 0
+  if [ -f "$WINEPREFIX/.keeper-ready" ]; then
+    keeper_wine_fonts
+    return 0
+  fi
+  # A creation that was cut short (a run ended by --seconds, Ctrl-C) leaves a prefix that
+  # Wine cannot start in: begin again. Only prefixes made here carry the marker.
+  if [ -f "$WINEPREFIX/.keeper-creating" ]; then
+    /usr/lib/wine/wineserver -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+  fi
   local loader=$keeper_wine64
   keeper_probe_32bit 2>/dev/null && loader=$keeper_wine32
   mkdir -p "$WINEPREFIX"
+  touch "$WINEPREFIX/.keeper-creating"
   echo "wine: creating the prefix $WINEPREFIX (once)" >&2
   "$loader" wineboot -i >/dev/null 2>&1 || true
+  keeper_wine_fonts
   # Without a window manager Wine stalls about 2 s whenever a top-level window is
   # hidden unless it manages the windows itself; a crash must never wait for a click.
-  "$loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-  "$loader" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  if ! "$loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 ||
+     ! "$loader" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1; then
+    echo "wine: could not configure the new prefix $WINEPREFIX" >&2
+    return 1
+  fi
   /usr/lib/wine/wineserver -w
   touch "$WINEPREFIX/.keeper-ready"
+  rm -f "$WINEPREFIX/.keeper-creating"
+}
+
+# Wine 8 as Debian builds it does not load its own fonts (fonts-wine) from where they are
+# installed; without Marlett the caption buttons are drawn as the letters "0 1 r". Like
+# Windows, the prefix keeps them in C:\windows\Fonts. Copies only what is missing.
+keeper_wine_fonts() {
+  local fonts=$WINEPREFIX/drive_c/windows/Fonts font
+  [ -d "$fonts" ] || return 0
+  for font in /usr/share/wine/fonts/*.ttf; do
+    [ -e "$fonts/${font##*/}" ] || cp "$font" "$fonts/"
+  done
 }
 
 keeper_display_pid=
