@@ -248,7 +248,7 @@ std::string ChildArguments(std::string_view mode, Kind kind, const std::vector<i
   }
   ::Sleep(kSettleMs);
   const testbed::AddressSpaceUse after = testbed::CurrentAddressSpaceUse();
-  const auto added = [](std::size_t after_bytes, std::size_t before_bytes) {
+  const auto added = [](std::uint64_t after_bytes, std::uint64_t before_bytes) {
     return static_cast<double>(after_bytes) - static_cast<double>(before_bytes);
   };
   Finish({static_cast<double>(count), refused ? 1.0 : 0.0,

@@ -22,7 +22,7 @@
 
 namespace {
 
-std::size_t CommittedBytes() { return testbed::CurrentAddressSpaceUse().committed_private_bytes; }
+std::uint64_t CommittedBytes() { return testbed::CurrentAddressSpaceUse().committed_private_bytes; }
 
 HANDLE WINAPI RefuseThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID, DWORD,
                            LPDWORD) {

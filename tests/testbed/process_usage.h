@@ -29,9 +29,10 @@ inline std::size_t OpenHandleCount() noexcept {
   return count;
 }
 
+// 64-bit sums: a 32-bit large-address-aware process can fill all of its 4 GiB.
 struct AddressSpaceUse {
-  std::size_t reserved_bytes = 0;           // address space that is not free
-  std::size_t committed_private_bytes = 0;  // committed memory that is this process's own
+  std::uint64_t reserved_bytes = 0;           // address space that is not free
+  std::uint64_t committed_private_bytes = 0;  // committed memory that is this process's own
 };
 
 // A walk over the address space with VirtualQuery.
