@@ -23,7 +23,10 @@ Report WaitForReport(std::chrono::seconds timeout) {
     std::string name;
     long long value = 0;
     while (file >> name >> value) report[name] = value;
-    if (!report.empty()) return report;
+    if (!report.empty()) {
+      for (const auto& [figure, number] : report) std::cout << figure << ' ' << number << '\n';
+      return report;
+    }
     ::Sleep(200);
   }
   ADD_FAILURE() << "no report from the stress host";
@@ -59,8 +62,6 @@ bool RefusedWatchdogsLeaked(Report& report, long long refused_between) {
   const long long growth =
       report["committed_after_second_half"] - report["committed_after_first_half"];
   const long long kept_objects_bytes = refused_between * report["object_bytes"];
-  std::cout << "committed memory grew by " << growth << " bytes over " << refused_between
-            << " refused watchdogs (" << kept_objects_bytes << " if every object stayed)\n";
   return growth >= kept_objects_bytes / 2;
 }
 
@@ -89,10 +90,7 @@ TEST_F(StressTest, TheMemoryCheckSeesRefusedWatchdogsThatAreNeverReclaimed) {
 }
 
 long long HandleRise(Report& report) {
-  const long long rise = report["handles_at_end"] - report["handles_after_warm_up"];
-  std::cout << "handles: " << report["handles_after_warm_up"] << " after warm-up, "
-            << report["handles_at_end"] << " at the end\n";
-  return rise;
+  return report["handles_at_end"] - report["handles_after_warm_up"];
 }
 
 // Launching leaks nothing: a thousand starts of the target leave the launcher's handle
