@@ -26,12 +26,15 @@
 #include <iostream>
 #include <optional>
 #include <random>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/startup_phases.h"
+#include "classlib/formstream/form_stream.h"
 #include "classlib/thread.h"
 #include "classlib/unique_handle.h"
 #include "supervision/Unit2.h"
@@ -45,7 +48,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Settings {
   std::string only;  // one group of figures, or all when empty
-  int runs = 11;     // start-ups of each program, and shell starts of the target
+  int runs = 21;     // start-ups of each program, and shell starts of the target
   int cap = 3000;    // most threads one capacity measurement creates
   // The cost measurement: Wine counts CPU time in 10 ms ticks, and a probe takes tens of
   // microseconds, so it needs thousands of probes per process to say anything.
@@ -318,6 +321,21 @@ std::int64_t ProcessCpu100ns() {
 
 // ---- start-up -------------------------------------------------------------------------
 
+using UniqueModule = classlib::UniqueResource<HMODULE, ::FreeLibrary>;
+
+// QueryPerformanceCounter: the clock the phase builds note their phases on.
+LONGLONG Ticks() {
+  LARGE_INTEGER now{};
+  ::QueryPerformanceCounter(&now);
+  return now.QuadPart;
+}
+
+double TicksToMs(LONGLONG ticks) {
+  LARGE_INTEGER frequency{};
+  ::QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(ticks) * 1000 / static_cast<double>(frequency.QuadPart);
+}
+
 HWND VisibleForm1Of(DWORD process_id) {
   for (const HWND window : TopLevelWindowsTitled("Form1")) {
     DWORD owner = 0;
@@ -327,49 +345,146 @@ HWND VisibleForm1Of(DWORD process_id) {
   return nullptr;
 }
 
-// From the start of the process to a visible top-level window captioned "Form1"; then
-// closes the program.
-double StartUpMs(const std::string& program) {
-  const Clock::time_point start = Clock::now();
+// One start of a program, in milliseconds after CreateProcess was called.
+struct StartUp {
+  double created_ms = 0;  // CreateProcess returned
+  double visible_ms = 0;  // a top-level window captioned "Form1" became visible
+  // What a phase build noted (bench/startup_phases.h), in its order; empty for others.
+  std::vector<double> phase_ms;
+};
+
+// The phases a phase build left behind, in milliseconds after `start`.
+std::vector<double> ReadPhases(LONGLONG start) {
+  std::ifstream file(kStartupPhaseFile);
+  std::vector<double> ms;
+  LONGLONG ticks = 0;
+  while (file >> ticks) ms.push_back(TicksToMs(ticks - start));
+  if (!ms.empty() && ms.size() != kStartupPhaseCount) {
+    throw std::runtime_error(std::string(kStartupPhaseFile) + " holds " +
+                             std::to_string(ms.size()) + " phases, not " +
+                             std::to_string(kStartupPhaseCount));
+  }
+  return ms;
+}
+
+// Starts the program, waits for its Form1 to be visible, then closes it.
+StartUp StartUpOf(const std::string& program) {
+  ::DeleteFileA(kStartupPhaseFile);
+  StartUp result;
+  const LONGLONG start = Ticks();
   testbed::ChildProcess process(Quoted(program));
+  result.created_ms = TicksToMs(Ticks() - start);
   const DWORD process_id = ::GetProcessId(process.Handle());
   HWND form = nullptr;
   while ((form = VisibleForm1Of(process_id)) == nullptr) {
     if (process.Wait(0ms)) throw std::runtime_error(program + " ended before it showed Form1");
-    if (MsSince(start) > 30000) throw std::runtime_error(program + " showed no Form1 in 30 s");
+    if (TicksToMs(Ticks() - start) > 30000) {
+      throw std::runtime_error(program + " showed no Form1 in 30 s");
+    }
     ::Sleep(kPollMs);
   }
-  const double ms = MsSince(start);
+  result.visible_ms = TicksToMs(Ticks() - start);
   ::PostMessageA(form, WM_CLOSE, 0, 0);
-  process.Wait(10s);
-  return ms;
+  if (!process.Wait(10s)) throw std::runtime_error(program + " did not end within 10 s");
+  result.phase_ms = ReadPhases(start);
+  return result;
+}
+
+// Starts each program once unmeasured, when the first start reads it and its DLLs from
+// disk, then `runs` times, the two taking turns at going first so that neither always
+// follows the other's exit.
+std::pair<std::vector<StartUp>, std::vector<StartUp>> AlternateStartUps(const std::string& keeper,
+                                                                        const std::string& bare,
+                                                                        int runs) {
+  StartUpOf(keeper);
+  StartUpOf(bare);
+  std::vector<StartUp> keeper_starts, bare_starts;
+  for (int run = 0; run < runs; ++run) {
+    if (run % 2 == 1) bare_starts.push_back(StartUpOf(bare));
+    keeper_starts.push_back(StartUpOf(keeper));
+    if (run % 2 == 0) bare_starts.push_back(StartUpOf(bare));
+  }
+  return {std::move(keeper_starts), std::move(bare_starts)};
+}
+
+template <class Pick>
+std::vector<double> Each(const std::vector<StartUp>& starts, Pick pick) {
+  std::vector<double> values;
+  values.reserve(starts.size());
+  for (const StartUp& start : starts) values.push_back(pick(start));
+  return values;
+}
+
+// How long reading Keeper's form stream takes, warm, in this process: the one phase of
+// Keeper's start that no window hook sees. Median of 200.
+double FormStreamReadMs(const std::string& keeper) {
+  const UniqueModule module(::LoadLibraryExA(keeper.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  const HRSRC found =
+      module ? ::FindResourceA(module.get(), "TFORM1", MAKEINTRESOURCEA(10)) : nullptr;
+  const HGLOBAL loaded = found != nullptr ? ::LoadResource(module.get(), found) : nullptr;
+  const void* data = loaded != nullptr ? ::LockResource(loaded) : nullptr;
+  if (data == nullptr) throw std::runtime_error("no TFORM1 resource in " + keeper);
+  const std::span<const std::uint8_t> stream(static_cast<const std::uint8_t*>(data),
+                                             ::SizeofResource(module.get(), found));
+  std::vector<double> ms;
+  for (int i = 0; i < 200; ++i) {
+    const Clock::time_point start = Clock::now();
+    static_cast<void>(classlib::formstream::ReadStream(stream));
+    ms.push_back(MsSince(start));
+  }
+  return Median(ms);
 }
 
 void BenchStartUp(const Settings& settings) {
   const std::string directory = testbed::ProgramDirectory();
   const std::string keeper = directory + "..\\app\\Keeper.exe";
-  const std::string bare = directory + "bare_form.exe";
-  const bool keeper_built = FileExists(keeper);
-  // The first start of each program reads it and its DLLs from disk; not counted.
-  if (keeper_built) StartUpMs(keeper);
-  StartUpMs(bare);
-  std::vector<double> keeper_ms, bare_ms;
-  // The two take turns at going first, so that neither always follows the other's exit.
-  for (int run = 0; run < settings.runs; ++run) {
-    if (run % 2 == 1) bare_ms.push_back(StartUpMs(bare));
-    if (keeper_built) keeper_ms.push_back(StartUpMs(keeper));
-    if (run % 2 == 0) bare_ms.push_back(StartUpMs(bare));
+  if (!FileExists(keeper)) {
+    PrintRow("start-up", "Keeper.exe not built", "", "", "");
+    return;
   }
-  // The minimum beside the median: on a busy machine it is the start least disturbed.
-  const auto figure = [](const std::vector<double>& ms) {
-    return Fixed(Median(ms), 0) + " ms (min " + Fixed(Minimum(ms), 0) + ")";
+  const std::string runs = std::to_string(settings.runs);
+  {
+    const auto [keeper_starts, bare_starts] =
+        AlternateStartUps(keeper, directory + "bare_form.exe", settings.runs);
+    const auto visible = [](const StartUp& start) { return start.visible_ms; };
+    const std::vector<double> keeper_ms = Each(keeper_starts, visible);
+    const std::vector<double> bare_ms = Each(bare_starts, visible);
+    // The minimum beside the median: on a busy machine it is the start least disturbed.
+    const auto figure = [](const std::vector<double>& ms) {
+      return Fixed(Median(ms), 0) + " ms (min " + Fixed(Minimum(ms), 0) + ")";
+    };
+    PrintRow("start-up to Form1 visible, median of " + runs, figure(keeper_ms), figure(bare_ms),
+             Ratio(Median(keeper_ms), Median(bare_ms)) + " (min " +
+                 Ratio(Minimum(keeper_ms), Minimum(bare_ms)) + ")",
+             "within 1.05x");
+  }
+
+  // The same starts by the phase builds, each phase as a median over the runs.
+  const auto phase_starts = AlternateStartUps(directory + "keeper_phases.exe",
+                                              directory + "bare_form_phases.exe", settings.runs);
+  const auto phase_row = [&](const std::string& phase, const auto& pick) {
+    const double ours = Median(Each(phase_starts.first, pick));
+    const double theirs = Median(Each(phase_starts.second, pick));
+    PrintRow("start-up phase build, " + phase + ", median ms after CreateProcess of " + runs,
+             Fixed(ours, 1), Fixed(theirs, 1),
+             (ours >= theirs ? "+" : "") + Fixed(ours - theirs, 1) + " ms", "-");
   };
-  PrintRow("start-up to Form1 visible, median of " + std::to_string(settings.runs),
-           keeper_built ? figure(keeper_ms) : "Keeper.exe not built", figure(bare_ms),
-           keeper_built ? Ratio(Median(keeper_ms), Median(bare_ms)) + " (min " +
-                              Ratio(Minimum(keeper_ms), Minimum(bare_ms)) + ")"
-                        : "n/a",
-           "within 1.1x");
+  constexpr const char* kPhaseNames[kStartupPhaseCount] = {
+      "WinMain entered",   "main window creation begins", "first button creation begins",
+      "main window shown", "first paint asked for",       "message loop running",
+  };
+  phase_row("process created", [](const StartUp& start) { return start.created_ms; });
+  for (std::size_t phase = 0; phase < kStartupPhaseCount; ++phase) {
+    phase_row(kPhaseNames[phase], [phase](const StartUp& start) {
+      if (start.phase_ms.size() != kStartupPhaseCount) {
+        throw std::runtime_error("a phase build noted no phases");
+      }
+      return start.phase_ms[phase];
+    });
+  }
+  phase_row("Form1 visible", [](const StartUp& start) { return start.visible_ms; });
+  PrintRow("reading the form stream (in the bench, warm), median of 200",
+           Fixed(FormStreamReadMs(keeper), 3) + " ms", "-", "-", "reference");
 }
 
 // ---- watchdog capacity and cost -------------------------------------------------------
