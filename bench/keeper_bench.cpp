@@ -569,31 +569,62 @@ std::optional<double> NextStartAfter(std::int64_t since_ms, std::chrono::millise
 }
 
 struct Latencies {
-  std::vector<double> measured_ms;
-  int missed = 0;  // closes that no start followed in time
+  std::vector<double> gone_ms;      // WM_CLOSE posted to the target's window gone
+  std::vector<double> measured_ms;  // the window gone to the target's next start
+  int missed = 0;                   // closes that no start followed in time
 };
 
-// Closes the target's window again and again, at points spread evenly over the watched
-// thread's cycle, and takes the time to the target's next start.
-Latencies RelaunchLatencies(Kind kind, int cycles) {
+// Waits until `window` is destroyed and returns the time it was last seen, in NowMs.
+std::int64_t WaitUntilGone(HWND window) {
+  const Clock::time_point start = Clock::now();
+  std::int64_t seen_ms = testbed::NowMs();
+  while (::IsWindow(window)) {
+    if (MsSince(start) > 30000) throw std::runtime_error("the target's window stayed 30 s");
+    seen_ms = testbed::NowMs();
+    ::Sleep(1);
+  }
+  return seen_ms;
+}
+
+// The moments of the cycle at which the relaunch measurement closes the window: `count`
+// points evenly spaced over one cycle. Evenly spaced rather than drawn at random: thirty
+// random points leave the median wait for the next probe a hundred milliseconds either
+// side of half a cycle, which would swamp what is compared.
+std::vector<std::int64_t> ClosingPhasesMs(int count) {
+  constexpr auto kCycleMs = static_cast<std::int64_t>(TMyThread::kCycleMs);
+  std::vector<std::int64_t> phases;
+  for (std::int64_t i = 0; i < count; ++i) phases.push_back((2 * i + 1) * kCycleMs / (2 * count));
+  return phases;
+}
+
+// Closes the target's window again and again, at moments spread evenly over the watched
+// thread's cycle, and takes the time from the window's end to the target's next start.
+// That is what the thread answers to: the stand-in takes its own time to go after the
+// close, and while its window is there a probe rightly finds it. The moments are counted
+// from the target's start, which follows the probe that made it by a shell start.
+void MeasureRelaunches(Kind kind, const std::vector<std::int64_t>& phases, Latencies& latencies) {
+  constexpr auto kCycleMs = static_cast<std::int64_t>(TMyThread::kCycleMs);
   testbed::EndRunningTargets();
   testbed::ClearLaunches();
   testbed::SetStandInMode(testbed::StandInMode::kWindow);
-  Latencies latencies;
   {
     const testbed::ChildProcess host(Quoted(ProgramPath()) + " " +
                                      ChildArguments("relaunch-host", kind, {}));
-    std::minstd_rand generator(20240501);
-    std::uniform_int_distribution<DWORD> phase_ms(0, TMyThread::kCycleMs - 1);
-    for (int cycle = 0; cycle < cycles; ++cycle) {
+    for (const std::int64_t phase_ms : phases) {
       SoleTargetWindow();
       // Longer than a cycle: a second start the thread made before the window showed
       // has shown its own window by now.
-      ::Sleep(TMyThread::kCycleMs + phase_ms(generator));
+      const auto launches = testbed::ReadLaunches();
+      if (launches.empty()) throw std::runtime_error("a target window without a recorded start");
+      const std::int64_t close_at_ms = launches.back().time_ms + kCycleMs + phase_ms;
+      const std::int64_t now_ms = testbed::NowMs();
+      if (close_at_ms > now_ms) ::Sleep(static_cast<DWORD>(close_at_ms - now_ms));
       const HWND window = SoleTargetWindow();
       const std::int64_t closed_ms = testbed::NowMs();
       ::PostMessageA(window, WM_CLOSE, 0, 0);
-      if (const auto latency = NextStartAfter(closed_ms, 5s)) {
+      const std::int64_t gone_ms = WaitUntilGone(window);
+      latencies.gone_ms.push_back(static_cast<double>(gone_ms - closed_ms));
+      if (const auto latency = NextStartAfter(gone_ms, 5s)) {
         latencies.measured_ms.push_back(*latency);
       } else {
         ++latencies.missed;
@@ -602,7 +633,27 @@ Latencies RelaunchLatencies(Kind kind, int cycles) {
   }
   testbed::EndRunningTargets();
   testbed::ClearLaunches();
-  return latencies;
+}
+
+// The relaunches of both kinds, in four rounds taken watchdog, bare, bare, watchdog, so
+// that a machine getting busier or quieter weighs on both alike. Each kind's two rounds
+// together close at every moment of ClosingPhasesMs once; each round takes every other
+// moment, in a shuffled order, so that no busy spell falls on one part of the cycle.
+std::pair<Latencies, Latencies> RelaunchLatencies(int cycles) {
+  const std::vector<std::int64_t> phases = ClosingPhasesMs(cycles);
+  std::vector<std::int64_t> first_half, second_half;
+  for (std::size_t i = 0; i < phases.size(); ++i) {
+    (i % 2 == 0 ? first_half : second_half).push_back(phases[i]);
+  }
+  std::minstd_rand generator(20240501);
+  std::shuffle(first_half.begin(), first_half.end(), generator);
+  std::shuffle(second_half.begin(), second_half.end(), generator);
+  Latencies watchdog, bare;
+  MeasureRelaunches(Kind::kWatchdog, first_half, watchdog);
+  MeasureRelaunches(Kind::kBare, first_half, bare);
+  MeasureRelaunches(Kind::kBare, second_half, bare);
+  MeasureRelaunches(Kind::kWatchdog, second_half, watchdog);
+  return {std::move(watchdog), std::move(bare)};
 }
 
 std::string DistributionText(const Latencies& latencies) {
@@ -627,37 +678,59 @@ double ProbeMs() {
   return Median(ms);
 }
 
-// From the shell call that starts the target to the target's first line of its own.
-double ShellStartMs(int runs) {
-  testbed::SetStandInMode(testbed::StandInMode::kNoWindow);
+// From the shell call that starts the target to the target's first line of its own, as a
+// relaunch makes it: the target's window has just gone and its process is ending. A
+// relaunch takes this long when the probe comes at once.
+std::vector<double> ShellStartsMs(int runs) {
+  testbed::EndRunningTargets();
   testbed::ClearLaunches();
+  testbed::SetStandInMode(testbed::StandInMode::kWindow);
+  supervision::LaunchTarget();
   std::vector<double> ms;
   for (int run = 0; run < runs; ++run) {
+    const HWND window = SoleTargetWindow();
+    ::PostMessageA(window, WM_CLOSE, 0, 0);
+    WaitUntilGone(window);
     const std::int64_t called_ms = testbed::NowMs();
     supervision::LaunchTarget();
     const auto latency = NextStartAfter(called_ms, 10s);
     if (!latency) throw std::runtime_error("the target did not start within 10 s");
     ms.push_back(*latency);
-    testbed::ClearLaunches();
   }
-  return Median(ms);
+  testbed::EndRunningTargets();
+  testbed::ClearLaunches();
+  return ms;
 }
 
 void BenchRelaunch(const Settings& settings) {
   const double probe_ms = ProbeMs();
-  const double shell_start_ms = ShellStartMs(settings.runs);
   PrintRow("probe (FindWindowA, window absent), median of 200", Fixed(probe_ms, 3) + " ms", "-",
            "-", "reference");
-  PrintRow("shell start to the target's first line, median of " + std::to_string(settings.runs),
+  // The shell starts are taken before and after the relaunches, so that a busy spell of
+  // the machine weighs on the floor as on the figures.
+  std::vector<double> shell_ms = ShellStartsMs((settings.runs + 1) / 2);
+  const auto [watchdog, bare] = RelaunchLatencies(settings.cycles);
+  const std::vector<double> later_shell_ms = ShellStartsMs(settings.runs / 2);
+  shell_ms.insert(shell_ms.end(), later_shell_ms.begin(), later_shell_ms.end());
+  const double shell_start_ms = Median(shell_ms);
+  PrintRow("shell start to the target's first line, right after its window went, median of " +
+               std::to_string(shell_ms.size()),
            Fixed(shell_start_ms, 0) + " ms", "-", "-", "reference");
-  const Latencies watchdog = RelaunchLatencies(Kind::kWatchdog, settings.cycles);
-  const Latencies bare = RelaunchLatencies(Kind::kBare, settings.cycles);
   const bool both = !watchdog.measured_ms.empty() && !bare.measured_ms.empty();
+  const std::string cycles = std::to_string(settings.cycles);
+  PrintRow("WM_CLOSE to the target's window gone, median of " + cycles,
+           Fixed(Median(watchdog.gone_ms), 0) + " ms", Fixed(Median(bare.gone_ms), 0) + " ms", "-",
+           "reference");
   PrintRow(
-      "window closed to next start, min / median / p90 / max of " + std::to_string(settings.cycles),
+      "window gone to next start, min / median / p90 / max of " + cycles,
       DistributionText(watchdog), DistributionText(bare),
       both ? Ratio(Median(watchdog.measured_ms), Median(bare.measured_ms)) + " (median)" : "n/a",
-      "max <= 1050 ms + probe + shell start");
+      "median near the floor; max <= 1050 ms + probe + shell start");
+  // A window that goes at a random moment of the cycle waits half a cycle on average for
+  // the next probe, which then starts the target.
+  const double floor_ms = TMyThread::kCycleMs / 2.0 + probe_ms + shell_start_ms;
+  PrintRow("window gone to next start, floor: half a cycle + probe + shell start",
+           Fixed(floor_ms, 0) + " ms", Fixed(floor_ms, 0) + " ms", "-", "reference");
 }
 
 // ---- main -----------------------------------------------------------------------------
