@@ -590,7 +590,7 @@ std::int64_t WaitUntilGone(HWND window) {
 // points evenly spaced over one cycle. Evenly spaced rather than drawn at random: thirty
 // random points leave the median wait for the next probe a hundred milliseconds either
 // side of half a cycle, which would swamp what is compared.
-std::vector<std::int64_t> ClosingPhasesMs(int count) {
+std::vector<std::int64_t> ClosingPhasesMs(std::int64_t count) {
   constexpr auto kCycleMs = static_cast<std::int64_t>(TMyThread::kCycleMs);
   std::vector<std::int64_t> phases;
   for (std::int64_t i = 0; i < count; ++i) phases.push_back((2 * i + 1) * kCycleMs / (2 * count));

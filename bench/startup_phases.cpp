@@ -1,4 +1,4 @@
-// Start-up phases, for benchmark builds only: the linker's --wrap puts WrappedWinMain in
+// Start-up phases, for benchmark builds only: the linker's --wrap puts __wrap_WinMain in
 // front of a program's own WinMain, so the shipped code carries none of this. It notes
 // when each phase of the start is first reached, on QueryPerformanceCounter, which every
 // process reads alike, and writes the ticks to kStartupPhaseFile once every phase has
@@ -70,10 +70,12 @@ LRESULT CALLBACK QueuedMessageHook(int code, WPARAM wparam, LPARAM lparam) noexc
 
 }  // namespace
 
-// The program's own entry, which the linker renames.
+// The program's own entry, which the linker renames. --wrap fixes both names.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" int WINAPI __real_WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line,
                                      int show);
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" int WINAPI __wrap_WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line,
                                      int show) {
   Mark(StartupPhase::kEntry);
