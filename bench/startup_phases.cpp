@@ -3,8 +3,8 @@
 // when each phase of the start is first reached, on QueryPerformanceCounter, which every
 // process reads alike, and writes the ticks to kStartupPhaseFile once every phase has
 // been reached. keeper_bench reads them against the moment it started the process.
-// Window hooks see the phases from outside the program's code,
-// so Keeper and the bare program are observed in exactly the same way.
+// Window hooks see the phases from outside the program's code, so Keeper and the bare
+// program are observed in exactly the same way.
 #include <windows.h>
 
 #include <algorithm>
