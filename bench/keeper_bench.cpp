@@ -462,27 +462,49 @@ void BenchStartUp(const Settings& settings) {
   // The same starts by the phase builds, each phase as a median over the runs.
   const auto phase_starts = AlternateStartUps(directory + "keeper_phases.exe",
                                               directory + "bare_form_phases.exe", settings.runs);
-  const auto phase_row = [&](const std::string& phase, const auto& pick) {
-    const double ours = Median(Each(phase_starts.first, pick));
-    const double theirs = Median(Each(phase_starts.second, pick));
-    PrintRow("start-up phase build, " + phase + ", median ms after CreateProcess of " + runs,
-             Fixed(ours, 1), Fixed(theirs, 1),
-             (ours >= theirs ? "+" : "") + Fixed(ours - theirs, 1) + " ms", "-");
+  // Each row: the median time at which the phase was reached, and in brackets the median
+  // time it took since the one before, taken start by start, which a busy machine blurs
+  // less; the ratio column compares the latter.
+  constexpr const char* kPhaseNames[kStartupPhaseCount + 1] = {
+      "process created",
+      "WinMain entered",
+      "main window creation begins",
+      "first button creation begins",
+      "main window shown",
+      "first paint asked for",
+      "message loop running",
   };
-  constexpr const char* kPhaseNames[kStartupPhaseCount] = {
-      "WinMain entered",   "main window creation begins", "first button creation begins",
-      "main window shown", "first paint asked for",       "message loop running",
+  const auto timeline = [](const StartUp& start) {
+    if (start.phase_ms.size() != kStartupPhaseCount) {
+      throw std::runtime_error("a phase build noted no phases");
+    }
+    std::vector<double> ms{start.created_ms};
+    ms.insert(ms.end(), start.phase_ms.begin(), start.phase_ms.end());
+    return ms;
   };
-  phase_row("process created", [](const StartUp& start) { return start.created_ms; });
-  for (std::size_t phase = 0; phase < kStartupPhaseCount; ++phase) {
-    phase_row(kPhaseNames[phase], [phase](const StartUp& start) {
-      if (start.phase_ms.size() != kStartupPhaseCount) {
-        throw std::runtime_error("a phase build noted no phases");
-      }
-      return start.phase_ms[phase];
-    });
+  const auto phase_figures = [&](const std::vector<StartUp>& starts, std::size_t phase) {
+    const double at = Median(Each(starts, [&](const StartUp& s) { return timeline(s)[phase]; }));
+    const double step = Median(Each(starts, [&](const StartUp& s) {
+      const std::vector<double> ms = timeline(s);
+      return phase == 0 ? ms[0] : ms[phase] - ms[phase - 1];
+    }));
+    return std::pair{at, step};
+  };
+  for (std::size_t phase = 0; phase <= kStartupPhaseCount; ++phase) {
+    const auto [ours_at, ours_step] = phase_figures(phase_starts.first, phase);
+    const auto [theirs_at, theirs_step] = phase_figures(phase_starts.second, phase);
+    PrintRow("start-up phase build, " + std::string(kPhaseNames[phase]) +
+                 ", median ms after CreateProcess (since the phase before) of " + runs,
+             Fixed(ours_at, 1) + " (" + Fixed(ours_step, 1) + ")",
+             Fixed(theirs_at, 1) + " (" + Fixed(theirs_step, 1) + ")",
+             (ours_step >= theirs_step ? "+" : "") + Fixed(ours_step - theirs_step, 1) + " ms",
+             "-");
   }
-  phase_row("Form1 visible", [](const StartUp& start) { return start.visible_ms; });
+  const auto visible = [](const StartUp& start) { return start.visible_ms; };
+  PrintRow(
+      "start-up phase build, Form1 visible to the bench, median ms after CreateProcess of " + runs,
+      Fixed(Median(Each(phase_starts.first, visible)), 1),
+      Fixed(Median(Each(phase_starts.second, visible)), 1), "-", "-");
   PrintRow("reading the form stream (in the bench, warm), median of 200",
            Fixed(FormStreamReadMs(keeper), 3) + " ms", "-", "-", "reference");
 }
