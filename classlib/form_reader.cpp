@@ -14,6 +14,7 @@
 #include "classlib/button.h"
 #include "classlib/form.h"
 #include "classlib/formstream/form_stream.h"
+#include "classlib/message.h"
 #include "classlib/system_error.h"
 
 namespace classlib {
@@ -24,16 +25,10 @@ namespace formstream = classlib::formstream;
 using formstream::Object;
 using formstream::Value;
 
-std::string Cat(std::initializer_list<std::string_view> parts) {
-  std::string text;
-  for (const std::string_view part : parts) text += part;
-  return text;
-}
-
 int ToInt(const Value& value) {
   const std::int64_t number = value.AsInteger();
   if (number < INT_MIN || number > INT_MAX) {
-    throw Exception(Cat({"value ", std::to_string(number), " is out of range"}));
+    throw Exception(Cat("value ", number, " is out of range"));
   }
   return static_cast<int>(number);
 }
@@ -59,13 +54,13 @@ Color ToColor(const Value& value) {
   if (value.IsInteger()) {
     const std::int64_t number = value.AsInteger();
     if (number < 0 || number > 0xFFFFFF) {
-      throw Exception(Cat({"colour ", std::to_string(number), " is out of range"}));
+      throw Exception(Cat("colour ", number, " is out of range"));
     }
     return {false, static_cast<COLORREF>(number)};
   }
   const std::string& name = value.AsIdentifier();
   const auto* found = std::ranges::find(kColors, name, &NamedColor::name);
-  if (found == std::end(kColors)) throw Exception(Cat({"unknown colour '", name, "'"}));
+  if (found == std::end(kColors)) throw Exception(Cat("unknown colour '", name, "'"));
   return found->color;
 }
 
@@ -85,13 +80,13 @@ BYTE ToCharset(const Value& value) {
   if (value.IsInteger()) {
     const int number = ToInt(value);
     if (number < 0 || number > 255) {
-      throw Exception(Cat({"character set ", std::to_string(number), " is out of range"}));
+      throw Exception(Cat("character set ", number, " is out of range"));
     }
     return static_cast<BYTE>(number);
   }
   const std::string& name = value.AsIdentifier();
   const auto* found = std::ranges::find(kCharsets, name, &NamedCharset::name);
-  if (found == std::end(kCharsets)) throw Exception(Cat({"unknown character set '", name, "'"}));
+  if (found == std::end(kCharsets)) throw Exception(Cat("unknown character set '", name, "'"));
   return found->charset;
 }
 
@@ -117,13 +112,13 @@ class TForm::Reader {
     try {
       root = formstream::ReadStream(stream);
     } catch (const formstream::FormStreamError& error) {
-      throw Exception(Cat({source_, ": damaged form stream at offset ",
-                           std::to_string(error.Offset()), ": ", error.Detail()}));
+      throw Exception(
+          Cat(source_, ": damaged form stream at offset ", error.Offset(), ": ", error.Detail()));
     }
     if (root.class_name != form_.class_.class_name) {
       Fail(root, root.offset,
-           Cat({"the stream holds a form of class ", root.class_name, ", not ",
-                form_.class_.class_name}));
+           Cat("the stream holds a form of class ", root.class_name, ", not ",
+               form_.class_.class_name));
     }
     RequirePlain(root);
     form_.SetName(root.name);
@@ -156,9 +151,8 @@ class TForm::Reader {
   };
 
   [[noreturn]] void Fail(const Object& object, std::size_t offset, std::string_view what) const {
-    throw Exception(
-        Cat({source_, ": ", what, " (object ", object.name.empty() ? "?" : object.name,
-             " of class ", object.class_name, ", offset ", std::to_string(offset), ")"}));
+    throw Exception(Cat(source_, ": ", what, " (object ", object.name.empty() ? "?" : object.name,
+                        " of class ", object.class_name, ", offset ", offset, ")"));
   }
 
   void RequirePlain(const Object& object) const {
@@ -173,12 +167,12 @@ class TForm::Reader {
     for (const formstream::Property& property : object.properties) {
       const auto found = std::ranges::find(setters, property.name, &Setter<Target>::name);
       if (found == setters.end()) {
-        Fail(object, property.offset, Cat({"unknown property '", property.name, "'"}));
+        Fail(object, property.offset, Cat("unknown property '", property.name, "'"));
       }
       try {
         found->set(*this, target, property.value);
       } catch (const Exception& error) {
-        Fail(object, property.offset, Cat({"property ", property.name, ": ", error.what()}));
+        Fail(object, property.offset, Cat("property ", property.name, ": ", error.what()));
       }
     }
   }
@@ -215,7 +209,7 @@ class TForm::Reader {
          [](Reader& reader, TForm&, const Value& value) {
            const std::string& name = value.AsString();
            if (name.empty() || name.size() > kMaxFaceNameLength) {
-             throw Exception(Cat({"font name '", name, "' is empty or too long"}));
+             throw Exception(Cat("font name '", name, "' is empty or too long"));
            }
            reader.font_.name = name;
          }},
@@ -225,8 +219,8 @@ class TForm::Reader {
         {"PixelsPerInch",
          [](Reader&, TForm&, const Value& value) {
            if (ToInt(value) != kDesignPixelsPerInch) {
-             throw Exception(Cat({"forms are laid out at ", std::to_string(kDesignPixelsPerInch),
-                                  " pixels per inch, not ", std::to_string(ToInt(value))}));
+             throw Exception(Cat("forms are laid out at ", kDesignPixelsPerInch,
+                                 " pixels per inch, not ", ToInt(value)));
            }
          }},
         // The designer's text height, used only to rescale for another font.
@@ -248,7 +242,7 @@ class TForm::Reader {
       } else if (style == "fsStrikeOut") {
         font.strike_out = true;
       } else {
-        throw Exception(Cat({"unknown font style '", style, "'"}));
+        throw Exception(Cat("unknown font style '", style, "'"));
       }
     }
   }
@@ -282,7 +276,7 @@ class TForm::Reader {
     TNotifyEvent event = form_.MethodAddress(name);
     if (!event) {
       throw Exception(
-          Cat({"class ", form_.class_.class_name, " has no published method '", name, "'"}));
+          Cat("class ", form_.class_.class_name, " has no published method '", name, "'"));
     }
     return event;
   }
@@ -303,7 +297,7 @@ class TForm::Reader {
     const auto known = KnownClasses();
     const auto found = std::ranges::find(known, object.class_name, &KnownClass::name);
     if (found == known.end()) {
-      Fail(object, object.offset, Cat({"unknown class '", object.class_name, "'"}));
+      Fail(object, object.offset, Cat("unknown class '", object.class_name, "'"));
     }
     TComponent& component = (this->*(found->read))(object);
     BindField(object, component);
@@ -313,7 +307,7 @@ class TForm::Reader {
     if (!object.children.empty()) {
       const Object& inner = object.children.front();
       Fail(object, inner.offset,
-           Cat({"a TButton holds no objects, found ", inner.name, ": ", inner.class_name}));
+           Cat("a TButton holds no objects, found ", inner.name, ": ", inner.class_name));
     }
     TButton& button = form_.Adopt(std::make_unique<TButton>(form_, next_id_++));
     button.SetName(object.name);
@@ -325,17 +319,17 @@ class TForm::Reader {
   void BindField(const Object& object, TComponent& component) {
     if (object.name.empty()) return;
     if (!names_.insert(object.name).second) {
-      Fail(object, object.offset, Cat({"the name '", object.name, "' is used twice"}));
+      Fail(object, object.offset, Cat("the name '", object.name, "' is used twice"));
     }
     const auto fields = form_.class_.fields;
     const auto field = std::ranges::find(fields, object.name, &PublishedField::name);
     if (field == fields.end()) {
       Fail(object, object.offset,
-           Cat({"class ", form_.class_.class_name, " has no published field '", object.name, "'"}));
+           Cat("class ", form_.class_.class_name, " has no published field '", object.name, "'"));
     }
     if (!field->accepts(component)) {
       Fail(object, object.offset,
-           Cat({"the published field '", object.name, "' cannot hold a ", object.class_name}));
+           Cat("the published field '", object.name, "' cannot hold a ", object.class_name));
     }
     form_.fields_.emplace_back(&*field, &component);
   }

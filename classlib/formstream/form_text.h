@@ -10,10 +10,10 @@
 //     end
 //   end
 //
-// Values: integers (-12, $FF); strings ('it''s', 'a'#13#10'b', pieces joined
-// by +); True, False, nil, Null; other words are identifiers (dots allowed);
-// [a, b] sets; ( v1 v2 ) lists; { 0A1B } binary; < item [N] ... end >
-// collections.
+// Values: integers (-12, $FF, -$10; decimal or hex, a signed 64-bit range either
+// way); strings ('it''s', 'a'#13#10'b', pieces joined by +); True, False, nil,
+// Null; other words are identifiers (dots allowed); [a, b] sets; ( v1 v2 ) lists;
+// { 0A1B } binary; < item [N] ... end > collections.
 //
 // The kinds the plain text form leaves open carry a suffix right after the
 // literal so that every value converts both ways unchanged:
@@ -32,7 +32,7 @@
 #include <string_view>
 
 #include "classlib/exception.h"
-#include "classlib/formstream/form_stream.h"
+#include "classlib/formstream/form_tree.h"
 
 namespace classlib::formstream {
 

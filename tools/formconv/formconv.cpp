@@ -16,6 +16,7 @@
 #include "classlib/exception.h"
 #include "classlib/formstream/form_stream.h"
 #include "classlib/formstream/form_text.h"
+#include "classlib/message.h"
 
 namespace {
 
@@ -35,8 +36,6 @@ constexpr std::string_view kUsage =
     "leaves no OUT behind (an OUT from an earlier run is removed too, so that no\n"
     "stale form survives a failed build). Wrong arguments exit with status 2.\n";
 
-constexpr std::string_view kSignature = "TPF0";
-
 // A failure already worded as formconv reports it.
 class ConvertError : public classlib::Exception {
  public:
@@ -53,22 +52,18 @@ std::vector<std::uint8_t> ReadFile(const fs::path& path) {
 
 std::vector<std::uint8_t> Convert(const fs::path& in_path, std::span<const std::uint8_t> input) {
   const std::string in_name = in_path.string();
-  const bool binary = input.size() >= kSignature.size() &&
-                      std::string_view(reinterpret_cast<const char*>(input.data()),
-                                       kSignature.size()) == kSignature;
   try {
-    if (binary) {
+    if (formstream::IsFormStream(input)) {
       const std::string text = formstream::PrintText(formstream::ReadStream(input));
       return {text.begin(), text.end()};
     }
     const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
     return formstream::WriteStream(formstream::ParseText(text));
   } catch (const formstream::FormStreamError& error) {
-    throw ConvertError(in_name + ": offset " + std::to_string(error.Offset()) + ": " +
-                       error.Detail());
+    throw ConvertError(classlib::Cat(in_name, ": offset ", error.Offset(), ": ", error.Detail()));
   } catch (const formstream::FormTextError& error) {
-    throw ConvertError(in_name + ":" + std::to_string(error.Line()) + ":" +
-                       std::to_string(error.Column()) + ": " + error.Detail());
+    throw ConvertError(
+        classlib::Cat(in_name, ":", error.Line(), ":", error.Column(), ": ", error.Detail()));
   } catch (const classlib::Exception& error) {
     throw ConvertError(in_name + ": " + error.Message());
   }

@@ -43,6 +43,19 @@ TEST(FormTextParseTest, ReadsTheNotations) {
   EXPECT_EQ(ParseOne("1e300r").AsDouble(), 1e300);
 }
 
+// The ends of each integer range, written both ways; one past them is in the table of errors.
+TEST(FormTextParseTest, ReadsIntegersUpToTheEndsOfTheirRange) {
+  EXPECT_EQ(ParseOne("9223372036854775807").AsInteger(), INT64_MAX);
+  EXPECT_EQ(ParseOne("$7FFFFFFFFFFFFFFF").AsInteger(), INT64_MAX);
+  EXPECT_EQ(ParseOne("-$8000000000000000").AsInteger(), INT64_MIN);
+  EXPECT_EQ(ParseOne("-$0").AsInteger(), 0);
+  EXPECT_EQ(ParseText("object A: T [$7FFFFFFF]\nend").child_position, INT32_MAX);
+  EXPECT_EQ(ParseText("object A: T [-$80000000]\nend").child_position, INT32_MIN);
+  EXPECT_EQ(ParseText("object A: T [-2147483648]\nend").child_position, INT32_MIN);
+  EXPECT_EQ(ParseOne("#$FFFFw").AsWideString(), u"\uFFFF");
+  EXPECT_EQ(ParseOne("#$FF").AsString(), "\xFF");
+}
+
 TEST(FormTextParseTest, ReadsObjectHeaders) {
   const Object root = ParseText(
       "inherited Form1: TForm1 [3]\r\n"
@@ -107,7 +120,32 @@ INSTANTIATE_TEST_SUITE_P(
         TextError{"wide_code_in_8bit", "object A: T\n  P = 'a'#300\nend", 2, 10, "above 255"},
         TextError{"code_too_big", "object A: T\n  P = #70000w\nend", 2, 7, "above 65535"},
         TextError{"integer_range", "object A: T\n  P = 99999999999999999999\nend", 2, 7,
-                  "out of range"},
+                  "number '99999999999999999999' is out of range"},
+        TextError{"integer_past_max", "object A: T\n  P = 9223372036854775808\nend", 2, 7,
+                  "number '9223372036854775808' is out of range"},
+        TextError{"integer_past_min", "object A: T\n  P = -9223372036854775809\nend", 2, 7,
+                  "number '-9223372036854775809' is out of range"},
+        TextError{"hex_past_max", "object A: T\n  P = $8000000000000000\nend", 2, 7,
+                  "number '$8000000000000000' is out of range"},
+        TextError{"hex_all_ones", "object A: T\n  P = $FFFFFFFFFFFFFFFF\nend", 2, 7,
+                  "number '$FFFFFFFFFFFFFFFF' is out of range"},
+        TextError{"hex_past_64_bits", "object A: T\n  P = +$10000000000000000\nend", 2, 7,
+                  "number '+$10000000000000000' is out of range"},
+        TextError{"hex_past_min", "object A: T\n  P = -$8000000000000001\nend", 2, 7,
+                  "number '-$8000000000000001' is out of range"},
+        TextError{"hex_item_index",
+                  "object A: T\n  P = <\n    item [$FFFFFFFFFFFFFFFF]\n    end>\nend", 3, 11,
+                  "is out of range"},
+        TextError{"hex_position_past_max", "object A: T [$80000000]\nend", 1, 14,
+                  "child position is out of range"},
+        TextError{"hex_position_past_min", "object A: T [-$80000001]\nend", 1, 14,
+                  "child position is out of range"},
+        TextError{"position_past_max", "object A: T [2147483648]\nend", 1, 14,
+                  "child position is out of range"},
+        TextError{"hex_code_too_big", "object A: T\n  P = #$10000w\nend", 2, 7, "above 65535"},
+        TextError{"hex_code_past_64_bits", "object A: T\n  P = #$10000000000000000w\nend", 2, 7,
+                  "above 65535"},
+        TextError{"hex_code_in_8bit", "object A: T\n  P = #$100\nend", 2, 7, "above 255"},
         TextError{"bad_suffix", "object A: T\n  P = 1.5q\nend", 2, 10, "unexpected 'q'"},
         TextError{"currency_decimals", "object A: T\n  P = 1.23456c\nend", 2, 7, "currency"},
         TextError{"raw_float_size", "object A: T\n  P = {00}x\nend", 2, 7, "needs 10 bytes"},
