@@ -48,14 +48,16 @@ using Clock = std::chrono::steady_clock;
 
 struct Settings {
   std::string only;  // one group of figures, or all when empty
-  int runs = 21;     // start-ups of each program, and shell starts of the target
+  // Start-ups of each program, and shell starts of the target. Many, because on a shared
+  // machine a median of a score of starts moves by a third between runs.
+  int runs = 61;
   int cap = 3000;    // most threads one capacity measurement creates
   // The cost measurement: Wine counts CPU time in 10 ms ticks, and a probe takes tens of
   // microseconds, so it needs thousands of probes per process to say anything.
   int watchdogs = 200;  // threads in each process
   int seconds = 10;     // length of each process's measurement
   int rounds = 3;       // processes of each kind, taken in turns
-  int cycles = 30;      // relaunches measured for each kind
+  int cycles = 40;      // relaunches measured for each kind
 };
 
 struct CountOption {
