@@ -51,7 +51,7 @@ struct Settings {
   // Start-ups of each program, and shell starts of the target. Many, because on a shared
   // machine a median of a score of starts moves by a third between runs.
   int runs = 61;
-  int cap = 3000;    // most threads one capacity measurement creates
+  int cap = 3000;  // most threads one capacity measurement creates
   // The cost measurement: Wine counts CPU time in 10 ms ticks, and a probe takes tens of
   // microseconds, so it needs thousands of probes per process to say anything.
   int watchdogs = 200;  // threads in each process
