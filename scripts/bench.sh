@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/bench.sh [keeper_bench options]
 #
-# Builds the trees (scripts/build.sh host win32 win64) and prints Keeper's figures, each
+# Builds the Windows trees (scripts/build.sh win32 win64) and prints Keeper's figures, each
 # next to a bare Win32 baseline measured in the same run, with the ratio of the two:
 # start-up, watchdog capacity, memory and CPU cost, relaunch latency, and the size of
 # Keeper.exe. Figures only: nothing here passes or fails, and the tests never run it.
@@ -17,14 +17,13 @@ source "$root/scripts/wine-env.sh"
 # The build's own output goes to a log; only a failure shows its end.
 mkdir -p "$root/build"
 build_log=$root/build/bench-build.log
-if ! "$root/scripts/build.sh" host win32 win64 >"$build_log" 2>&1; then
+if ! "$root/scripts/build.sh" win32 win64 >"$build_log" 2>&1; then
   tail -n 30 "$build_log" >&2
   echo "bench: the build failed; its whole output is in $build_log" >&2
   exit 1
 fi
 
-tree=win32
-keeper_can_run_32bit || tree=win64
+tree=$(keeper_windows_tree)
 build=$root/build/$tree
 
 if [ -z "${DISPLAY:-}" ]; then
@@ -37,8 +36,10 @@ echo
 "$root/scripts/wine-run" --prefix "$build/wineprefix" \
   --stand-in "$build/tests/zantrel1_stand_in.exe" "$build/bench/keeper_bench.exe" "$@"
 
-# Sizes, when no option narrowed the run to one group of figures: as built, and without
-# symbols (what strip would leave), each against the bare program of the same tree.
+# Sizes, when no option narrowed the run to one group of figures: the shipped Keeper.exe
+# (built stripped, its debug information in a file beside it) against the bare program
+# of the same tree, stripped here the same way; then what takes the room in Keeper.exe,
+# summed per object from its linker map.
 [ $# -eq 0 ] || exit 0
 stripped_bytes() {
   local copy
@@ -54,14 +55,17 @@ for size_tree in win32 win64; do
   triple=$([ "$bits" = 32 ] && echo i686-w64-mingw32 || echo x86_64-w64-mingw32)
   keeper=$root/build/$size_tree/app/Keeper.exe
   bare=$root/build/$size_tree/bench/bare_form.exe
-  figure="size of Keeper.exe, $bits-bit, as built (stripped)"
-  bare_size=$(stat -c %s "$bare") bare_stripped=$(stripped_bytes "$bare" "$triple")
-  bare_text="$(kib "$bare_size") KiB ($(kib "$bare_stripped") KiB)"
+  figure="size of Keeper.exe, $bits-bit, stripped"
+  bare_stripped=$(stripped_bytes "$bare" "$triple")
   if [ -f "$keeper" ]; then
-    size=$(stat -c %s "$keeper") stripped=$(stripped_bytes "$keeper" "$triple")
-    echo "| $figure | $(kib "$size") KiB ($(kib "$stripped") KiB) | $bare_text" \
-      "| $(ratio "$size" "$bare_size") ($(ratio "$stripped" "$bare_stripped")) | - |"
+    stripped=$(stripped_bytes "$keeper" "$triple")
+    echo "| $figure | $(kib "$stripped") KiB | $(kib "$bare_stripped") KiB" \
+      "| $(ratio "$stripped" "$bare_stripped") | within 2x |"
   else
-    echo "| $figure | not built | $bare_text | n/a | - |"
+    echo "| $figure | not built | $(kib "$bare_stripped") KiB | n/a | within 2x |"
   fi
 done
+echo
+echo "The ten largest contributors to the 32-bit Keeper.exe (linker map, stripped sections):"
+echo
+python3 "$root/scripts/size-contributors.py" "$root/build/win32/app/Keeper.exe.map" 10

@@ -1,29 +1,32 @@
 #!/usr/bin/env bash
-# Usage: scripts/fuzz-formstream.sh SECONDS [BUILD_DIR]
+# scripts/fuzz-formstream.sh SECONDS
 #
-# Fuzzes the form-stream reader (libFuzzer, with ASan and UBSan) for SECONDS
-# seconds. BUILD_DIR is a clang host tree, by default build/host-formstream;
-# it is configured if need be and the fuzz target and its seeds are built.
-# New inputs collect in BUILD_DIR/classlib/formstream/fuzz/corpus; findings
-# land in the current directory as crash-* / leak-* / timeout-* files.
+# Fuzzes the form-stream reader (libFuzzer, with ASan and UBSan) for SECONDS seconds,
+# in the host tree (build/host, configured and built as far as the fuzzer needs).
+# New inputs collect in build/host/classlib/formstream/fuzz/corpus; findings land in the
+# current folder as crash-* / leak-* / timeout-* files.
 set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/usage.sh
+source "$root/scripts/usage.sh"
 
-if [ $# -lt 1 ] || [ "$1" = "--help" ] || [ "$1" = "-h" ]; then
-  sed -n '2,9s/^# \{0,1\}//p' "$0"
-  [ $# -ge 1 ] && exit 0 || exit 2
+if [ $# -ne 1 ] || [ "$1" = "--help" ] || [ "$1" = "-h" ]; then
+  if [ $# -eq 1 ]; then keeper_usage "$0"; exit 0; fi
+  keeper_usage "$0" >&2
+  exit 2
 fi
 seconds=$1
 case $seconds in
-  '' | *[!0-9]*) echo "fuzz-formstream: SECONDS must be a whole number" >&2; exit 2 ;;
+  '' | *[!0-9]*) echo "fuzz-formstream: SECONDS must be a whole number, not '$seconds'" >&2; exit 2 ;;
 esac
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${2:-$root/build/host-formstream}
-
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
-fi
-ninja -C "$build" -j2 keeper_formstream_fuzz
+"$root/scripts/setup.sh"
+build=$root/build/host
+(
+  cd "$root"
+  [ -f "$build/build.ninja" ] || cmake --preset host >/dev/null
+  cmake --build --preset host -j "${KEEPER_JOBS:-2}" --target keeper_formstream_fuzz
+)
 
 fuzz_dir=$build/classlib/formstream/fuzz
 mkdir -p "$fuzz_dir/corpus"

@@ -10,26 +10,30 @@
 #    records its starts), and saves a screenshot of the screen to build/keeper.png once
 #    Keeper's window shows.
 #  - Runs until Keeper's window is closed, or for N seconds with --seconds.
+#  - Runs the 32-bit build, or the 64-bit one where the kernel refuses 32-bit code.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=scripts/wine-env.sh
 source "$root/scripts/wine-env.sh"
+# shellcheck source=scripts/usage.sh
+source "$root/scripts/usage.sh"
 
-d_drive= seconds=
+d_drive='' seconds=''
 while [ $# -gt 0 ]; do
   case $1 in
-    --d-drive) d_drive=$(cd "$2" && pwd); shift 2 ;;
-    --seconds) seconds=$2; shift 2 ;;
-    *) sed -n '2,13p' "$0" >&2; exit 2 ;;
+    --d-drive) [ $# -ge 2 ] || { keeper_usage "$0" >&2; exit 2; }
+               d_drive=$(cd "$2" && pwd); shift 2 ;;
+    --seconds) [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+$ ]] || { keeper_usage "$0" >&2; exit 2; }
+               seconds=$2; shift 2 ;;
+    -h | --help) keeper_usage "$0"; exit 0 ;;
+    *) keeper_usage "$0" >&2; exit 2 ;;
   esac
 done
 
-tree=win32
-if ! keeper_can_run_32bit; then
-  echo "run: this machine cannot execute 32-bit code; running the 64-bit build of Keeper"
-  tree=win64
-fi
-"$root/scripts/build.sh" host "$tree" >/dev/null
+# Install first: which build runs depends on what Wine can do once it is there.
+"$root/scripts/setup.sh"
+tree=$(keeper_windows_tree)
+"$root/scripts/build.sh" "$tree" >/dev/null
 exe=$root/build/$tree/app/Keeper.exe
 
 if [ -z "$d_drive" ]; then
@@ -40,6 +44,25 @@ if [ -z "$d_drive" ]; then
   : >"$d_drive/Hi/launches.log"
 fi
 
+# Each background job runs in a process group of its own, so that ending the group ends
+# everything the job started (tail, xdotool, sleep), and waiting for it quietly keeps
+# bash from reporting it as "Terminated".
+background=()
+start_background() {
+  set -m
+  "$@" &
+  background+=($!)
+  set +m
+}
+finish() {
+  local pid
+  for pid in "${background[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+  for pid in "${background[@]}"; do wait "$pid" 2>/dev/null || true; done
+  keeper_display_stop
+}
+trap finish EXIT
+trap 'exit 130' INT TERM
+
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   echo "run: on display $DISPLAY"
 else
@@ -48,38 +71,41 @@ else
   echo "run: no display; on the virtual display $DISPLAY"
 fi
 
-watch_pid=
-finish() {
-  [ -n "$watch_pid" ] && kill "$watch_pid" 2>/dev/null
-  keeper_display_stop
-}
-trap finish EXIT
-
-# Report each start of the demo target as the stand-in records it.
-if [ -f "$d_drive/Hi/launches.log" ]; then
+# Reports each start of the demo target as the stand-in records it.
+report_launches() {
   tail -n 0 -F "$d_drive/Hi/launches.log" 2>/dev/null | while IFS=$'\t' read -r _ pid args dir; do
     echo "run: $(date +%T) Zantrel1 started (process $pid, arguments \"$args\", in $dir)"
-  done &
-  watch_pid=$!
-fi
+  done
+}
+[ -f "$d_drive/Hi/launches.log" ] && start_background report_launches
 
-# A screenshot once Keeper's window shows.
-(
+# Takes a screenshot once Keeper's window shows.
+take_screenshot() {
+  local _
   for _ in $(seq 120); do
     if xdotool search --onlyvisible --name '^Form1$' >/dev/null 2>&1; then
       sleep 1
       import -window root "$root/build/keeper.png" 2>/dev/null &&
         echo "run: screenshot saved to build/keeper.png"
-      break
+      return
     fi
     sleep 0.5
   done
-) &
+}
+start_background take_screenshot
 
-echo "run: starting Keeper.exe; close its window to end"
-args=(--prefix "$root/build/$tree/run-prefix" --d-drive "$d_drive" "$exe")
+# A first run makes the Wine prefix before the clock of --seconds starts.
+prefix=$root/build/$tree/run-prefix
+(keeper_wine_prefix "$prefix")
+
+echo "run: starting $tree/app/Keeper.exe; close its window to end"
+args=(--prefix "$prefix" --d-drive "$d_drive" "$exe")
 if [ -n "$seconds" ]; then
-  timeout "$seconds" "$root/scripts/wine-run" "${args[@]}" || true
+  status=0
+  timeout "$seconds" "$root/scripts/wine-run" "${args[@]}" || status=$?
+  # timeout's own status says the time was up; anything else is Keeper's or Wine's.
+  if [ "$status" -ne 124 ]; then exit "$status"; fi
+  echo "run: $seconds seconds are up"
 else
   "$root/scripts/wine-run" "${args[@]}"
 fi

@@ -3,10 +3,12 @@
 # it only asks apt for what is missing.
 set -euo pipefail
 
+# g++ builds formconv for this machine when a Windows tree needs it at build time;
+# fonts-wine gives Wine the fonts that Windows has (Marlett draws the caption buttons).
 packages=(
-  cmake ninja-build make
+  cmake ninja-build make g++
   mingw-w64 g++-mingw-w64-i686 binutils-mingw-w64-i686
-  wine wine32:i386 wine64 xvfb x11-utils xdotool imagemagick
+  wine wine32:i386 wine64 fonts-wine xvfb x11-utils xdotool imagemagick
   googletest clang libclang-rt-14-dev clang-format clang-tidy cppcheck
   python3
 )

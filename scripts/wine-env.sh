@@ -1,18 +1,57 @@
 # Sourced by the scripts that run Windows programs under Wine. Defines:
+#   keeper_windows_tree [LOADER]  prints the Windows build tree to run here, win32 or win64,
+#                                 and says why on stderr when it is not win32; fails on a
+#                                 set-up error
 #   keeper_wine_loader PE      prints the Wine loader that can run PE (or fails, saying why)
-#   keeper_can_run_32bit       true when this machine executes 32-bit x86 code
 #   keeper_wine_prefix DIR     creates (once) and configures the Wine prefix DIR, exports WINEPREFIX
 #   keeper_display_start       starts Xvfb on a free display and exports DISPLAY
 #   keeper_display_stop        stops the Xvfb that keeper_display_start started
+# Call them after scripts/setup.sh has run: what they decide depends on what is installed.
 # shellcheck shell=bash
 
 keeper_wine32=/usr/lib/wine/wine
 keeper_wine64=/usr/lib/wine/wine64
 
-keeper_can_run_32bit() {
-  # Some kernels (and some hypervisors) switch 32-bit compatibility off; Wine's 32-bit
-  # loader then fails with "Exec format error".
-  [ -x "$keeper_wine32" ] && "$keeper_wine32" --version >/dev/null 2>&1
+# Tries Wine's 32-bit loader (LOADER, by default Wine's own) and exits with 0 when it
+# runs, 3 when the kernel refuses 32-bit code, 2 on a set-up error; says which on stderr.
+# The loader is started directly (execve), since a shell would retry a file that the
+# kernel refuses as a script of its own and hide the reason.
+keeper_probe_32bit() {
+  python3 - "${1:-$keeper_wine32}" <<'PY'
+import errno, os, subprocess, sys
+loader = sys.argv[1]
+setup = "set-up error: Wine's 32-bit loader {} {}; run scripts/setup.sh"
+try:
+    result = subprocess.run([loader, "--version"], capture_output=True, text=True, timeout=120)
+except OSError as error:
+    if error.errno == errno.ENOEXEC:
+        print(f"this machine's kernel refuses 32-bit code ({loader}: Exec format error)",
+              file=sys.stderr)
+        sys.exit(3)
+    if not os.path.exists(loader):
+        print(setup.format(loader, "is missing"), file=sys.stderr)
+    else:
+        print(setup.format(loader, f"cannot start: {error.strerror}"), file=sys.stderr)
+    sys.exit(2)
+except subprocess.TimeoutExpired:
+    print(setup.format(loader, "did not answer within 120 s"), file=sys.stderr)
+    sys.exit(2)
+if result.returncode != 0:
+    detail = result.stderr.strip().splitlines()[-1:] or ["no message"]
+    print(setup.format(loader, f"fails with status {result.returncode}: {detail[0]}"),
+          file=sys.stderr)
+    sys.exit(2)
+PY
+}
+
+keeper_windows_tree() {
+  local reason status=0
+  reason=$(keeper_probe_32bit "$@" 2>&1) || status=$?
+  case $status in
+    0) echo win32 ;;
+    3) echo "$reason; the 64-bit build of the same sources runs instead" >&2; echo win64 ;;
+    *) echo "$reason" >&2; return 1 ;;
+  esac
 }
 
 # Prints the PE machine of a Windows executable: i386 or x86_64.
@@ -28,54 +67,89 @@ PY
 }
 
 keeper_wine_loader() {
-  local machine
+  local machine reason status=0
   machine=$(keeper_pe_machine "$1")
-  if keeper_can_run_32bit; then
-    echo "$keeper_wine32"
-  elif [ "$machine" = x86_64 ]; then
-    echo "$keeper_wine64"
-  else
-    echo "this machine cannot execute 32-bit code, so Wine cannot run $1 ($machine)" >&2
-    return 1
-  fi
+  reason=$(keeper_probe_32bit 2>&1) || status=$?
+  case $status in
+    0) echo "$keeper_wine32" ;;
+    3) if [ "$machine" = x86_64 ]; then
+         echo "$keeper_wine64"
+       else
+         echo "$reason, so Wine cannot run $1 ($machine)" >&2
+         return 1
+       fi ;;
+    *) echo "$reason" >&2; return 1 ;;
+  esac
 }
 
 keeper_wine_prefix() {
-  export WINEPREFIX=$1
+  WINEPREFIX=$(realpath -m "$1")
+  export WINEPREFIX
   export WINEDEBUG=${WINEDEBUG:--all}
   # No Gecko or Mono installers, no desktop menu entries.
   export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
+  if [ -f "$WINEPREFIX/.keeper-ready" ]; then
+    keeper_wine_fonts
+    return 0
+  fi
+  # A creation that was cut short (a run ended by --seconds, Ctrl-C) leaves a prefix that
+  # Wine cannot start in: begin again. Only prefixes made here carry the marker.
+  if [ -f "$WINEPREFIX/.keeper-creating" ]; then
+    /usr/lib/wine/wineserver -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+  fi
   local loader=$keeper_wine64
-  keeper_can_run_32bit && loader=$keeper_wine32
-  [ -f "$WINEPREFIX/.keeper-ready" ] && return 0
+  keeper_probe_32bit 2>/dev/null && loader=$keeper_wine32
   mkdir -p "$WINEPREFIX"
+  touch "$WINEPREFIX/.keeper-creating"
   echo "wine: creating the prefix $WINEPREFIX (once)" >&2
   "$loader" wineboot -i >/dev/null 2>&1 || true
+  keeper_wine_fonts
   # Without a window manager Wine stalls about 2 s whenever a top-level window is
   # hidden unless it manages the windows itself; a crash must never wait for a click.
-  "$loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-  "$loader" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  if ! "$loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 ||
+     ! "$loader" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1; then
+    echo "wine: could not configure the new prefix $WINEPREFIX" >&2
+    return 1
+  fi
   /usr/lib/wine/wineserver -w
   touch "$WINEPREFIX/.keeper-ready"
+  rm -f "$WINEPREFIX/.keeper-creating"
+}
+
+# Wine 8 as Debian builds it does not load its own fonts (fonts-wine) from where they are
+# installed; without Marlett the caption buttons are drawn as the letters "0 1 r". Like
+# Windows, the prefix keeps them in C:\windows\Fonts. Copies only what is missing.
+keeper_wine_fonts() {
+  local fonts=$WINEPREFIX/drive_c/windows/Fonts font
+  [ -d "$fonts" ] || return 0
+  for font in /usr/share/wine/fonts/*.ttf; do
+    [ -e "$fonts/${font##*/}" ] || cp "$font" "$fonts/"
+  done
 }
 
 keeper_display_pid=
 
+# Xvfb picks a free display number itself and writes it to the descriptor -displayfd
+# names once it accepts connections, so parallel runs never race for one.
 keeper_display_start() {
-  local n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    keeper_display_pid=$!
-    local i
-    for i in $(seq 50); do
-      [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return 0; }
-      kill -0 "$keeper_display_pid" 2>/dev/null || break
-      sleep 0.1
-    done
+  local number_file number='' _
+  number_file=$(mktemp "${TMPDIR:-/tmp}/keeper-display.XXXXXX")
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  keeper_display_pid=$!
+  for _ in $(seq 600); do
+    number=$(head -n 1 "$number_file")
+    [ -n "$number" ] && break
+    kill -0 "$keeper_display_pid" 2>/dev/null || break
+    sleep 0.1
   done
-  echo "could not start Xvfb" >&2
-  return 1
+  rm -f "$number_file"
+  if [ -z "$number" ]; then
+    echo "could not start Xvfb: it named no display within 60 s" >&2
+    keeper_display_stop
+    return 1
+  fi
+  export DISPLAY=":$number"
 }
 
 keeper_display_stop() {

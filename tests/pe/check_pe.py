@@ -1,85 +1,252 @@
 #!/usr/bin/env python3
-"""check_pe.py EXE MACHINE: checks what the shipped executable's PE header promises.
+"""check_pe.py EXE MACHINE [FORM_STREAM]: checks what the shipped executable promises.
 
-A GUI program for MACHINE (i386 or x86_64); ASLR (dynamic base, with relocations to make
-it real) and DEP (NX compatible) on; a 32-bit build large-address-aware; and no runtime
-DLLs of ours: it imports only from the system's own libraries.
+Read back from the file itself:
+- a GUI program for MACHINE (i386 or x86_64); ASLR (dynamic base, with relocations to
+  make it real) and DEP (NX compatible) on; a 32-bit build large-address-aware;
+- a 1 MiB stack reserve in the header, which every thread takes;
+- no runtime DLLs of ours: imports only from the system's own libraries;
+- no debug information, and a debug link naming the file beside it that holds it;
+- the icon group MAINICON: one 32x32 image with 16 colours (4 bits a pixel), as its
+  image's own header says too;
+- the application manifest (type 24, id 1): runs as the invoker, names Windows 7, 8,
+  8.1 and 10/11 as supported, declares no DPI awareness and no dependency (no visual
+  styles of Common Controls 6);
+- with FORM_STREAM, the TFORM1 resource holds exactly those bytes.
 """
+import os
 import struct
 import sys
+import xml.etree.ElementTree as ET
+import zlib
 
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "comctl32.dll",
                "advapi32.dll", "msvcrt.dll", "psapi.dll", "ole32.dll"}
 MACHINES = {"i386": 0x14C, "x86_64": 0x8664}
+STACK_RESERVE = 1024 * 1024
+RT_ICON, RT_RCDATA, RT_GROUP_ICON, RT_MANIFEST = 3, 10, 14, 24
+ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
+ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
+COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
+SUPPORTED_OS = {
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "Windows 7",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "Windows 8",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "Windows 8.1",
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "Windows 10 and 11",
+}
 
 
-def rva_to_offset(sections, rva):
-    for virtual_address, virtual_size, raw_pointer, raw_size in sections:
-        if virtual_address <= rva < virtual_address + max(virtual_size, raw_size):
-            return raw_pointer + rva - virtual_address
-    raise ValueError(f"RVA {rva:#x} is in no section")
+class Image:
+    """The parts of a PE file that the checks read."""
+
+    def __init__(self, data):
+        self.data = data
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        if data[pe:pe + 4] != b"PE\0\0":
+            raise ValueError("no PE signature")
+        (self.machine, section_count, _, _, _, optional_size,
+         self.characteristics) = struct.unpack_from("<HHIIIHH", data, pe + 4)
+        optional = pe + 24
+        self.is64 = struct.unpack_from("<H", data, optional)[0] == 0x20B
+        self.subsystem, self.dll_characteristics = struct.unpack_from("<HH", data, optional + 68)
+        self.stack_reserve = struct.unpack_from("<Q" if self.is64 else "<I", data, optional + 72)[0]
+        directories = optional + (112 if self.is64 else 96)
+        self.directories = [struct.unpack_from("<II", data, directories + 8 * i) for i in range(6)]
+        self.sections = {}
+        for i in range(section_count):
+            entry = optional + optional_size + 40 * i
+            name = data[entry:entry + 8].rstrip(b"\0").decode("ascii", "replace")
+            if name.startswith("/"):  # a long name, kept in the string table
+                symbols, symbol_count = struct.unpack_from("<II", data, pe + 12)
+                start = symbols + 18 * symbol_count + int(name[1:])
+                name = data[start:data.index(b"\0", start)].decode("ascii", "replace")
+            self.sections[name] = struct.unpack_from("<IIII", data, entry + 8)
+
+    def offset(self, rva):
+        for virtual_size, virtual_address, raw_size, raw_pointer in self.sections.values():
+            if virtual_address <= rva < virtual_address + max(virtual_size, raw_size):
+                return raw_pointer + rva - virtual_address
+        raise ValueError(f"RVA {rva:#x} is in no section")
+
+    def section_bytes(self, name):
+        _, _, raw_size, raw_pointer = self.sections[name]
+        return self.data[raw_pointer:raw_pointer + raw_size]
+
+    def imported_dlls(self):
+        names = []
+        offset = self.offset(self.directories[1][0])
+        while True:
+            lookup, _, _, name_rva, thunk = struct.unpack_from("<5I", self.data, offset)
+            if name_rva == 0 and lookup == 0 and thunk == 0:
+                return names
+            start = self.offset(name_rva)
+            names.append(self.data[start:self.data.index(b"\0", start)].decode("ascii").lower())
+            offset += 20
+
+    def resources(self):
+        """{(type, name): bytes} of the first language of each resource; names are ints
+        or upper-case strings."""
+        rva, size = self.directories[2]
+        if rva == 0 or size == 0:
+            return {}
+        base = self.offset(rva)
+        found = {}
+
+        def entries(directory):
+            named, numbered = struct.unpack_from("<HH", self.data, directory + 12)
+            for i in range(named + numbered):
+                key, target = struct.unpack_from("<II", self.data, directory + 16 + 8 * i)
+                if key & 0x80000000:
+                    start = base + (key & 0x7FFFFFFF)
+                    length = struct.unpack_from("<H", self.data, start)[0]
+                    key = self.data[start + 2:start + 2 + 2 * length].decode("utf-16-le").upper()
+                yield key, target
+
+        for type_key, names in entries(base):
+            for name_key, languages in entries(base + (names & 0x7FFFFFFF)):
+                _, leaf = next(entries(base + (languages & 0x7FFFFFFF)))
+                data_rva, data_size = struct.unpack_from("<II", self.data, base + leaf)
+                start = self.offset(data_rva)
+                found[(type_key, name_key)] = self.data[start:start + data_size]
+        return found
 
 
-def imported_dlls(data, sections, import_rva):
-    names = []
-    offset = rva_to_offset(sections, import_rva)
-    while True:
-        lookup, _, _, name_rva, thunk = struct.unpack_from("<5I", data, offset)
-        if name_rva == 0 and lookup == 0 and thunk == 0:
-            return names
-        start = rva_to_offset(sections, name_rva)
-        names.append(data[start:data.index(b"\0", start)].decode("ascii").lower())
-        offset += 20
-
-
-def check(path, machine_name):
-    data = open(path, "rb").read()
+def check_header(image, machine_name):
     failures = []
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    if data[pe:pe + 4] != b"PE\0\0":
-        return [f"{path}: no PE signature"]
-    machine, section_count, _, _, _, optional_size, characteristics = struct.unpack_from(
-        "<HHIIIHH", data, pe + 4)
-    optional = pe + 24
-    magic = struct.unpack_from("<H", data, optional)[0]
-    is64 = magic == 0x20B
-    subsystem, dll_characteristics = struct.unpack_from("<HH", data, optional + 68)
-    directories = optional + (112 if is64 else 96)
-    import_rva, _ = struct.unpack_from("<II", data, directories + 8 * 1)
-    reloc_rva, reloc_size = struct.unpack_from("<II", data, directories + 8 * 5)
-    sections = []
-    for i in range(section_count):
-        entry = optional + optional_size + 40 * i
-        virtual_size, virtual_address, raw_size, raw_pointer = struct.unpack_from(
-            "<IIII", data, entry + 8)
-        sections.append((virtual_address, virtual_size, raw_pointer, raw_size))
-
-    if machine != MACHINES[machine_name]:
-        failures.append(f"machine {machine:#x}, expected {machine_name}")
-    if subsystem != 2:
-        failures.append(f"subsystem {subsystem}, expected 2 (Windows GUI)")
-    if not dll_characteristics & 0x40:
+    if image.machine != MACHINES[machine_name]:
+        failures.append(f"machine {image.machine:#x}, expected {machine_name}")
+    if image.subsystem != 2:
+        failures.append(f"subsystem {image.subsystem}, expected 2 (Windows GUI)")
+    if not image.dll_characteristics & 0x40:
         failures.append("ASLR off: no DYNAMIC_BASE")
-    if reloc_rva == 0 or reloc_size == 0:
+    if image.directories[5] == (0, 0) or 0 in image.directories[5]:
         failures.append("ASLR ineffective: no relocations")
-    if not dll_characteristics & 0x100:
+    if not image.dll_characteristics & 0x100:
         failures.append("DEP off: no NX_COMPAT")
-    if machine_name == "i386" and not characteristics & 0x20:
+    if machine_name == "i386" and not image.characteristics & 0x20:
         failures.append("not LARGE_ADDRESS_AWARE")
-    foreign = [dll for dll in imported_dlls(data, sections, import_rva)
+    if image.stack_reserve != STACK_RESERVE:
+        failures.append(f"stack reserve {image.stack_reserve} bytes, expected {STACK_RESERVE}")
+    foreign = [dll for dll in image.imported_dlls()
                if dll not in SYSTEM_DLLS and not dll.startswith("api-ms-win-")]
     if foreign:
         failures.append("imports non-system DLLs: " + ", ".join(foreign))
-    return [f"{path}: {failure}" for failure in failures]
+    return failures
+
+
+def check_debug_information(image, path):
+    failures = []
+    debug = sorted(name for name in image.sections if name.startswith((".debug", ".zdebug")))
+    if debug:
+        failures.append("ships debug information: " + ", ".join(debug))
+    if ".gnu_debuglink" not in image.sections:
+        return failures + ["no debug link to a separate debug file"]
+    link = image.section_bytes(".gnu_debuglink")
+    name = link[:link.index(b"\0")].decode("ascii", "replace")
+    crc_offset = (len(name) + 1 + 3) // 4 * 4
+    crc = struct.unpack_from("<I", link, crc_offset)[0]
+    debug_path = os.path.join(os.path.dirname(path), name)
+    try:
+        with open(debug_path, "rb") as debug_file:
+            actual = zlib.crc32(debug_file.read())
+    except OSError as error:
+        return failures + [f"the debug link names {name}, which cannot be read: {error.strerror}"]
+    if actual != crc:
+        failures.append(f"the debug link's CRC {crc:#010x} does not match {name} ({actual:#010x})")
+    return failures
+
+
+def check_icon(resources):
+    group = resources.get((RT_GROUP_ICON, "MAINICON"))
+    if group is None:
+        return ["no icon group MAINICON"]
+    _, kind, count = struct.unpack_from("<HHH", group, 0)
+    if kind != 1 or count != 1:
+        return [f"MAINICON holds {count} images (type {kind}), expected one icon"]
+    width, height, colours, _, planes, bits, size, icon_id = struct.unpack_from(
+        "<BBBBHHIH", group, 6)
+    failures = []
+    if (width, height, colours, bits) != (32, 32, 16, 4):
+        failures.append(f"MAINICON's entry is {width}x{height}, {colours} colours, {bits} bits "
+                        "a pixel, expected 32x32, 16 colours, 4 bits a pixel")
+    image = resources.get((RT_ICON, icon_id))
+    if image is None:
+        return failures + [f"MAINICON's image {icon_id} is missing"]
+    header_size, image_width, image_height, image_planes, image_bits = struct.unpack_from(
+        "<IiiHH", image, 0)
+    # An icon image's height counts the colour rows and the mask rows together.
+    if (header_size, image_width, image_height, image_planes, image_bits) != (40, 32, 64, 1, 4):
+        failures.append(f"MAINICON's image header says {image_width}x{image_height // 2}, "
+                        f"{image_planes} plane(s), {image_bits} bits a pixel (header of "
+                        f"{header_size} bytes), expected 32x32, 1 plane, 4 bits a pixel")
+    if len(image) != size or planes not in (0, 1):
+        failures.append(f"MAINICON's entry says {size} bytes and {planes} planes; the image "
+                        f"has {len(image)} bytes")
+    return failures
+
+
+def check_manifest(resources):
+    manifest = resources.get((RT_MANIFEST, 1))
+    if manifest is None:
+        return ["no application manifest (resource type 24, id 1)"]
+    try:
+        root = ET.fromstring(manifest)
+    except ET.ParseError as error:
+        return [f"the manifest is not well-formed XML: {error}"]
+    failures = []
+    levels = [element.get("level") for element in root.iter(ASM_V3 + "requestedExecutionLevel")]
+    if levels != ["asInvoker"]:
+        failures.append(f"requested execution levels {levels}, expected ['asInvoker']")
+    supported = {element.get("Id", "").lower()
+                 for element in root.iter(COMPATIBILITY + "supportedOS")}
+    missing = [name for guid, name in SUPPORTED_OS.items() if guid not in supported]
+    if missing:
+        failures.append("the manifest does not name as supported: " + ", ".join(missing))
+    unknown = supported - set(SUPPORTED_OS)
+    if unknown:
+        failures.append("the manifest names unknown systems: " + ", ".join(sorted(unknown)))
+    dpi = sorted({element.tag.split("}")[-1] for element in root.iter()
+                  if element.tag.split("}")[-1] in ("dpiAware", "dpiAwareness")})
+    if dpi:
+        failures.append("the manifest declares DPI awareness: " + ", ".join(dpi))
+    for dependency in root.iter(ASM_V1 + "dependency"):
+        names = [element.get("name", "?") for element in dependency.iter(ASM_V1 + "assemblyIdentity")]
+        failures.append("the manifest declares a dependency on " + (", ".join(names) or "nothing named"))
+    return failures
+
+
+def check_form(resources, stream_path):
+    with open(stream_path, "rb") as stream:
+        expected = stream.read()
+    form = resources.get((RT_RCDATA, "TFORM1"))
+    if form is None:
+        return ["no TFORM1 resource"]
+    if form != expected:
+        return [f"TFORM1 ({len(form)} bytes) differs from {stream_path} ({len(expected)} bytes)"]
+    return []
+
+
+def check(path, machine_name, stream_path=None):
+    with open(path, "rb") as exe:
+        image = Image(exe.read())
+    resources = image.resources()
+    failures = (check_header(image, machine_name) + check_debug_information(image, path) +
+                check_icon(resources) + check_manifest(resources))
+    if stream_path:
+        failures += check_form(resources, stream_path)
+    return failures
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in MACHINES:
+    if len(sys.argv) not in (3, 4) or sys.argv[2] not in MACHINES:
         print(__doc__, file=sys.stderr)
         return 2
-    failures = check(sys.argv[1], sys.argv[2])
+    try:
+        failures = check(*sys.argv[1:])
+    except (OSError, ValueError, struct.error) as error:
+        failures = [f"cannot be read as a PE file: {error}"]
     for failure in failures:
-        print(failure, file=sys.stderr)
+        print(f"{sys.argv[1]}: {failure}", file=sys.stderr)
     print(f"{sys.argv[1]}: {'FAILED' if failures else 'ok'}")
     return 1 if failures else 0
 

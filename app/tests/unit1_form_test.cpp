@@ -13,7 +13,7 @@
 
 #include "classlib/formstream/form_stream.h"
 #include "classlib/formstream/form_text.h"
-#include "test_paths.h"
+#include "unit1_paths.h"
 
 namespace classlib::formstream {
 namespace {
