@@ -12,7 +12,6 @@
 //   keeper_bench relaunch-host watchdog|bare
 #include <windows.h>
 // After windows.h, which it needs.
-#include <psapi.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -39,6 +38,7 @@
 #include "classlib/unique_handle.h"
 #include "supervision/Unit2.h"
 #include "supervision/target.h"
+#include "tests/testbed/process_usage.h"
 #include "tests/testbed/testbed.h"
 
 namespace {
@@ -181,7 +181,8 @@ DWORD WINAPI BareWatchdog(LPVOID) {
 }
 
 // Starts one thread of the kind; false when the system refused to create it. Bare threads
-// keep their handle open, as a watchdog's object does.
+// take the stack reserve of the executable's header, as a watchdog does, and keep their
+// handle open, as a watchdog's object does.
 bool StartThread(Kind kind, std::vector<classlib::UniqueHandle>& bare_threads) {
   if (kind == Kind::kWatchdog) {
     // The watchdog owns itself. Asking it right away is safe: a running watchdog is never
@@ -189,9 +190,7 @@ bool StartThread(Kind kind, std::vector<classlib::UniqueHandle>& bare_threads) {
     const auto* const watchdog = new TMyThread(false);
     return watchdog->Started();
   }
-  classlib::UniqueHandle thread(::CreateThread(nullptr, classlib::TThread::kStackReserveBytes,
-                                               BareWatchdog, nullptr,
-                                               STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+  classlib::UniqueHandle thread(::CreateThread(nullptr, 0, BareWatchdog, nullptr, 0, nullptr));
   if (!thread) return false;
   bare_threads.push_back(std::move(thread));
   return true;
@@ -239,40 +238,12 @@ std::string ChildArguments(std::string_view mode, Kind kind, const std::vector<i
   return arguments;
 }
 
-struct MemoryUse {
-  double reserved_bytes = 0;          // address space that is not free
-  double private_usage_bytes = 0;     // what the system counts as the process's private memory
-  double committed_region_bytes = 0;  // committed private regions, for systems that count none
-};
-
-MemoryUse CurrentMemoryUse() {
-  MemoryUse use;
-  MEMORY_BASIC_INFORMATION region{};
-  std::uintptr_t address = 0;
-  while (::VirtualQuery(reinterpret_cast<LPCVOID>(address), &region, sizeof region) ==
-         sizeof region) {
-    const auto size = static_cast<double>(region.RegionSize);
-    if (region.State != MEM_FREE) use.reserved_bytes += size;
-    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
-      use.committed_region_bytes += size;
-    address = reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize;
-  }
-  PROCESS_MEMORY_COUNTERS_EX counters{};
-  counters.cb = sizeof counters;
-  if (::GetProcessMemoryInfo(::GetCurrentProcess(),
-                             reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                             sizeof counters)) {
-    use.private_usage_bytes = static_cast<double>(counters.PrivateUsage);
-  }
-  return use;
-}
-
 // Creates threads until the system refuses one or the cap is reached, with the target's
-// window present so that they only probe. Figures: count, refused (0/1), and the bytes
-// added to each measure of MemoryUse.
+// window present so that they only probe. Figures: count, refused (0/1), and the reserved
+// and committed private bytes they added.
 [[noreturn]] void CapacityChild(Kind kind, int cap) {
   const testbed::TargetWindow target_window;
-  const MemoryUse before = CurrentMemoryUse();
+  const testbed::AddressSpaceUse before = testbed::CurrentAddressSpaceUse();
   std::vector<classlib::UniqueHandle> bare_threads;
   int count = 0;
   bool refused = false;
@@ -281,11 +252,13 @@ MemoryUse CurrentMemoryUse() {
     if (!refused) ++count;
   }
   ::Sleep(kSettleMs);
-  const MemoryUse after = CurrentMemoryUse();
+  const testbed::AddressSpaceUse after = testbed::CurrentAddressSpaceUse();
+  const auto added = [](std::uint64_t after_bytes, std::uint64_t before_bytes) {
+    return static_cast<double>(after_bytes) - static_cast<double>(before_bytes);
+  };
   Finish({static_cast<double>(count), refused ? 1.0 : 0.0,
-          after.reserved_bytes - before.reserved_bytes,
-          after.private_usage_bytes - before.private_usage_bytes,
-          after.committed_region_bytes - before.committed_region_bytes});
+          added(after.reserved_bytes, before.reserved_bytes),
+          added(after.committed_private_bytes, before.committed_private_bytes)});
 }
 
 std::int64_t ProcessCpu100ns() {
@@ -517,11 +490,23 @@ std::string CountText(const std::vector<double>& capacity) {
   return Fixed(capacity[0], 0) + (capacity[1] != 0 ? " (refused)" : " (reached the cap)");
 }
 
+// What bounds the thread count: the address space and each thread's stack reserve, which
+// the executable's header names (the child processes are this executable).
+std::string AddressSpaceText() {
+  const auto* const base = reinterpret_cast<const std::uint8_t*>(::GetModuleHandleA(nullptr));
+  const auto* const dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* const nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const bool large = (nt->FileHeader.Characteristics & IMAGE_FILE_LARGE_ADDRESS_AWARE) != 0;
+  return std::to_string(sizeof(void*) * 8) + "-bit" + (large ? ", large-address-aware" : "") +
+         ", " + std::to_string(nt->OptionalHeader.SizeOfStackReserve / 1024) + " KiB stack reserve";
+}
+
 void BenchCapacity(const Settings& settings) {
   const auto watchdog = RunChild(ChildArguments("capacity", Kind::kWatchdog, {settings.cap}), 300s);
   const auto bare = RunChild(ChildArguments("capacity", Kind::kBare, {settings.cap}), 300s);
-  if (watchdog.size() < 5 || bare.size() < 5) throw std::runtime_error("short capacity figures");
-  PrintRow("threads one process holds (cap " + std::to_string(settings.cap) + ")",
+  if (watchdog.size() < 4 || bare.size() < 4) throw std::runtime_error("short capacity figures");
+  PrintRow("threads one process holds (" + AddressSpaceText() + "; cap " +
+               std::to_string(settings.cap) + ")",
            CountText(watchdog), CountText(bare), Ratio(watchdog[0], bare[0]), "1.0x");
   const auto per_thread_kib = [](const std::vector<double>& figures, std::size_t index) {
     return figures[index] / figures[0] / 1024;
@@ -533,12 +518,7 @@ void BenchCapacity(const Settings& settings) {
              "1.0x");
   };
   print_per_thread("reserved address space per thread", 2);
-  // Wine counts no private usage at all; the committed private regions then stand in.
-  if (watchdog[3] > 0 && bare[3] > 0) {
-    print_per_thread("committed memory per thread (PrivateUsage)", 3);
-  } else {
-    print_per_thread("committed memory per thread (committed private regions)", 4);
-  }
+  print_per_thread("committed memory per thread (committed private regions)", 3);
 }
 
 void BenchCost(const Settings& settings) {

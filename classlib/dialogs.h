@@ -5,10 +5,13 @@
 namespace classlib {
 
 // A modal box centred on the screen, captioned with the application's title, showing
-// `Msg` and one button "OK". Returns once the box is closed, however that happens.
-void ShowMessage(const std::string& Msg);
+// `Msg` and one button "OK". Returns once the box is gone, however it went (its button, a
+// key, a request to end the program, its window destroyed), and raises nothing: what the
+// caller does next follows either way. A request to end the program that ended the box
+// still ends the caller's message loop.
+void ShowMessage(const std::string& Msg) noexcept;
 
-// The same box with the error icon; never throws, as it reports failures itself.
+// The same box with the error icon.
 void ShowErrorBox(const char* text) noexcept;
 
 }  // namespace classlib

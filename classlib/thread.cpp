@@ -5,6 +5,7 @@ namespace classlib {
 namespace {
 
 std::atomic<TThread::CreateThreadFunction> create_thread_function{nullptr};
+std::atomic<bool> abandon_refused{false};
 
 // Objects whose thread the system refused and that would have freed themselves. They are
 // deleted by the next TThread constructor, on whichever thread runs it, so at most a
@@ -19,6 +20,8 @@ void TThread::SetCreateThreadForTesting(CreateThreadFunction function) noexcept 
   create_thread_function.store(function);
 }
 
+void TThread::SetAbandonRefusedForTesting(bool abandon) noexcept { abandon_refused.store(abandon); }
+
 TThread::TThread(bool CreateSuspended) {
   // Both kinds start suspended: Resume releases the thread once the object is whole.
   // CreateSuspended only tells who calls it, the derived constructor or the owner later.
@@ -27,9 +30,8 @@ TThread::TThread(bool CreateSuspended) {
 
   CreateThreadFunction create = create_thread_function.load();
   if (create == nullptr) create = ::CreateThread;
-  handle_.reset(create(nullptr, kStackReserveBytes, &TThread::ThreadProc, this,
-                       CREATE_SUSPENDED | STACK_SIZE_PARAM_IS_A_RESERVATION, &thread_id_));
-  if (!handle_) thread_id_ = 0;
+  // A stack size of 0 takes the reserve and commit that the executable's header names.
+  handle_.reset(create(nullptr, 0, &TThread::ThreadProc, this, CREATE_SUSPENDED, &thread_id_));
 }
 
 TThread::~TThread() {
@@ -47,7 +49,7 @@ void TThread::Resume() {
   if (!handle_) {
     // The thread was refused, so Execute will never run to free the object: hand it to
     // the class, which deletes it once this constructor chain is over.
-    if (free_on_terminate_ && !resumed_.exchange(true)) {
+    if (free_on_terminate_ && !resumed_.exchange(true) && !abandon_refused.load()) {
       ::AcquireSRWLockExclusive(&refused_lock);
       next_refused_ = refused_head;
       refused_head = this;

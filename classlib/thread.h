@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cstddef>
 
 #include "classlib/unique_handle.h"
 
@@ -22,20 +21,19 @@ namespace classlib {
 // creator must then keep no pointer to it. If the system refuses to create the thread,
 // nothing is raised and Execute never runs; a self-owning object of such a thread is
 // reclaimed later by the class itself (see Resume), so refused threads do not pile up.
+//
+// Each thread gets the stack reserve that the executable's header names (1 MiB for ours):
+// the shell calls a thread may make run extensions and compatibility code of their own
+// on it, and a stack overflow would end the whole process.
 class TThread {
  public:
-  // Stack reserved for each thread: a thread of ours needs little, and a small
-  // reservation lets many threads fit into a 32-bit address space.
-  static constexpr std::size_t kStackReserveBytes = std::size_t{64} * 1024;
-
   explicit TThread(bool CreateSuspended);
   TThread(const TThread&) = delete;
   TThread& operator=(const TThread&) = delete;
-  virtual ~TThread();
-
   // An owner that deletes a running thread (FreeOnTerminate false) first calls Terminate
   // and WaitFor: the derived part of the object is gone by the time ~TThread runs.
-  //
+  virtual ~TThread();
+
   // Starts a thread that has not run yet; on a running thread it changes nothing.
   void Resume();
   // Waits until Execute has returned. Only for threads that do not free themselves.
@@ -46,17 +44,18 @@ class TThread {
   [[nodiscard]] bool Terminated() const noexcept {
     return terminated_.load(std::memory_order_relaxed);
   }
-  [[nodiscard]] bool FreeOnTerminate() const noexcept { return free_on_terminate_; }
   void SetFreeOnTerminate(bool value) noexcept { free_on_terminate_ = value; }
   // False when the system refused to create the thread.
   [[nodiscard]] bool Started() const noexcept { return static_cast<bool>(handle_); }
-  [[nodiscard]] DWORD ThreadID() const noexcept { return thread_id_; }
 
   // Replaces the system's thread creation, so that tests can make it refuse. Pass
   // nullptr to go back to CreateThread.
   using CreateThreadFunction = HANDLE(WINAPI*)(LPSECURITY_ATTRIBUTES, SIZE_T,
                                                LPTHREAD_START_ROUTINE, LPVOID, DWORD, LPDWORD);
   static void SetCreateThreadForTesting(CreateThreadFunction function) noexcept;
+  // With true, self-owning objects of refused threads are left where they are instead of
+  // being reclaimed: the leak that the stress tests must be able to see.
+  static void SetAbandonRefusedForTesting(bool abandon) noexcept;
 
  protected:
   virtual void Execute() = 0;
@@ -66,6 +65,7 @@ class TThread {
   static void ReclaimRefused() noexcept;
 
   UniqueHandle handle_;
+  // Tells the destructor that it runs on the object's own thread, after Execute.
   DWORD thread_id_ = 0;
   std::atomic<bool> terminated_{false};
   std::atomic<bool> resumed_{false};

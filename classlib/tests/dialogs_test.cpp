@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "classlib/application.h"
 #include "classlib/dialogs.h"
@@ -59,6 +61,79 @@ TEST_F(Dialogs, ShowMessageShowsAPlainBoxAndReturnsHoweverItIsClosed) {
     EXPECT_FALSE(box.owner_enabled);
     ExpectCentredOnScreen(box.rect);
     EXPECT_TRUE(::IsWindowEnabled(form_->Handle()));
+  }
+}
+
+// Our box once it shows; FindWindowA sees top-level windows of every thread.
+HWND VisibleBox() noexcept {
+  const HWND box = ::FindWindowA("#32770", classlib::Application->Title().c_str());
+  return box != nullptr && ::IsWindowVisible(box) ? box : nullptr;
+}
+
+// What happens to an open box from outside its button.
+enum class Intrusion {
+  kQuitFromAnotherThread,  // a request to end the program, posted to the box's thread
+  kBoxDestroyed,           // MessageBoxA then returns 0
+  kQuitTakenByTheLoop,     // a modal loop that takes the request, ends the box and keeps it
+};
+
+thread_local Intrusion timer_intrusion = Intrusion::kBoxDestroyed;
+constexpr int kTakenQuitCode = 5;
+
+// Runs on the box's thread inside its modal loop, which dispatches the timer. Taking the
+// request to end and destroying the box is what a modal loop that keeps the request does,
+// as seen from the box's caller: MessageBoxA gives 0 and no request is left.
+void CALLBACK IntrudeOnTimer(HWND /*window*/, UINT /*message*/, UINT_PTR timer,
+                             DWORD /*time*/) noexcept {
+  const HWND box = VisibleBox();
+  if (box == nullptr) return;
+  ::KillTimer(nullptr, timer);
+  if (timer_intrusion == Intrusion::kQuitTakenByTheLoop) {
+    ::PostQuitMessage(kTakenQuitCode);
+    MSG quit{};
+    ::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+  }
+  ::DestroyWindow(box);
+}
+
+TEST_F(Dialogs, ShowMessageReturnsHoweverTheBoxWentAndPassesOnARequestToEnd) {
+  constexpr WPARAM kPostedQuitCode = 3;
+  const struct {
+    const char* name = nullptr;
+    Intrusion intrusion = Intrusion::kBoxDestroyed;
+    std::optional<WPARAM> quit_after;  // what ends the caller's message loop afterwards
+  } cases[] = {
+      {"a request to end from another thread", Intrusion::kQuitFromAnotherThread, kPostedQuitCode},
+      {"the box destroyed", Intrusion::kBoxDestroyed, std::nullopt},
+      {"a request to end that the loop keeps", Intrusion::kQuitTakenByTheLoop, kTakenQuitCode},
+  };
+  const DWORD gui_thread = ::GetCurrentThreadId();
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::thread poster;
+    if (row.intrusion == Intrusion::kQuitFromAnotherThread) {
+      poster = std::thread([gui_thread] {
+        // Posted once the box shows, or after a long wait in any case so that the test
+        // ends; then the checks below say what went wrong.
+        for (int waited_ms = 0; VisibleBox() == nullptr && waited_ms < 30000; waited_ms += 10) {
+          ::Sleep(10);
+        }
+        ::PostThreadMessageA(gui_thread, WM_QUIT, kPostedQuitCode, 0);
+      });
+    } else {
+      timer_intrusion = row.intrusion;
+      ASSERT_NE(::SetTimer(nullptr, 0, 20, &IntrudeOnTimer), 0u);
+    }
+    EXPECT_NO_THROW(classlib::ShowMessage("hello"));
+    if (poster.joinable()) poster.join();
+    EXPECT_EQ(VisibleBox(), nullptr);
+    EXPECT_TRUE(::IsWindowEnabled(form_->Handle()));
+
+    // A loop ends on WM_QUIT once the queue holds nothing else, so peeking for it alone
+    // tells whether Run would end now.
+    MSG quit{};
+    const bool pending = ::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+    EXPECT_EQ(pending ? std::optional<WPARAM>(quit.wParam) : std::nullopt, row.quit_after);
   }
 }
 

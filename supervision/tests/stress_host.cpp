@@ -1,38 +1,28 @@
 // A process for the stress tests, so that what it starts dies with it:
-//   stress_host refuse REAL REFUSED
+//   stress_host refuse REAL REFUSED [abandon]
 //     starts REAL watchdogs, then makes the system refuse every further thread and
 //     creates REFUSED more, as a user pressing Button2 past the system's limit would;
-//   stress_host launch N
-//     launches the target N times, as watchdogs do while its window is absent.
+//     with "abandon" the refused objects are never reclaimed, a leak to be caught;
+//   stress_host launch N [leak]
+//     launches the target N times, as watchdogs do while its window is absent; with
+//     "leak" one handle per launch is left open, a leak to be caught.
 // It writes what it measured to D:\Hi\stress.txt as "name value" lines, then waits to
 // be ended.
 #include <windows.h>
-// After windows.h, which it builds on.
-#include <psapi.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <string>
 
 #include "supervision/Unit2.h"
 #include "supervision/target.h"
+#include "tests/testbed/process_usage.h"
 #include "tests/testbed/testbed.h"
 
 namespace {
 
-SIZE_T PrivateBytes() {
-  PROCESS_MEMORY_COUNTERS_EX counters{};
-  counters.cb = sizeof counters;
-  ::GetProcessMemoryInfo(::GetCurrentProcess(),
-                         reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
-  return counters.PrivateUsage;
-}
-
-DWORD HandleCount() {
-  DWORD count = 0;
-  ::GetProcessHandleCount(::GetCurrentProcess(), &count);
-  return count;
-}
+std::uint64_t CommittedBytes() { return testbed::CurrentAddressSpaceUse().committed_private_bytes; }
 
 HANDLE WINAPI RefuseThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID, DWORD,
                            LPDWORD) {
@@ -44,36 +34,56 @@ void StartWatchdogs(long count) {
   for (long i = 0; i < count; ++i) new TMyThread(false);  // each owns itself
 }
 
+// The handle a launch would leak if it kept one of the new process's handles open.
+void LeakAHandle() {
+  HANDLE copy = nullptr;
+  ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &copy, 0,
+                    FALSE, DUPLICATE_SAME_ACCESS);
+}
+
+int Usage() {
+  std::cerr << "usage: stress_host refuse REAL REFUSED [abandon] | launch N [leak]\n";
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return 2;
-  const std::string mode = argv[1];
-  std::ofstream report(std::string(testbed::kHiDirectory) + "stress.txt.part");
+  const std::string mode = argc > 1 ? argv[1] : "";
+  // A last word after the counts asks for a leak.
+  const auto asked = [&](int counts, const char* fault) {
+    return argc == 2 + counts + 1 && std::string(argv[argc - 1]) == fault;
+  };
+  const bool refuse = mode == "refuse" && (argc == 4 || asked(2, "abandon"));
+  const bool launch = mode == "launch" && (argc == 3 || asked(1, "leak"));
+  if (!refuse && !launch) return Usage();
 
-  if (mode == "refuse" && argc == 4) {
+  std::ofstream report(std::string(testbed::kHiDirectory) + "stress.txt.part");
+  if (refuse) {
     StartWatchdogs(std::strtol(argv[2], nullptr, 10));
     classlib::TThread::SetCreateThreadForTesting(RefuseThread);
+    classlib::TThread::SetAbandonRefusedForTesting(asked(2, "abandon"));
     const long refused = std::strtol(argv[3], nullptr, 10);
     StartWatchdogs(refused / 2);
-    report << "private_after_first_half " << PrivateBytes() << '\n';
+    report << "committed_after_first_half " << CommittedBytes() << '\n';
     StartWatchdogs(refused - refused / 2);
-    report << "private_after_second_half " << PrivateBytes() << '\n';
-  } else if (mode == "launch") {
+    report << "committed_after_second_half " << CommittedBytes() << '\n'
+           << "object_bytes " << sizeof(TMyThread) << '\n';
+  } else {
+    const bool leak = asked(1, "leak");
     const long launches = std::strtol(argv[2], nullptr, 10);
     const long warm_up = launches / 10;
     for (long i = 0; i < launches; ++i) {
       if (i == warm_up) {
-        report << "handles_after_warm_up " << HandleCount() << '\n'
-               << "private_after_warm_up " << PrivateBytes() << '\n';
+        report << "handles_after_warm_up " << testbed::OpenHandleCount() << '\n'
+               << "committed_after_warm_up " << CommittedBytes() << '\n';
       }
       supervision::LaunchTarget();
+      if (leak) LeakAHandle();
       ::Sleep(20);  // about as many Wine processes starting as the machine can take
     }
-    report << "handles_at_end " << HandleCount() << '\n'
-           << "private_at_end " << PrivateBytes() << '\n';
-  } else {
-    return 2;
+    report << "handles_at_end " << testbed::OpenHandleCount() << '\n'
+           << "committed_at_end " << CommittedBytes() << '\n';
   }
   report.close();
   // The report appears whole or not at all.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <map>
 
 #include "tests/testbed/testbed.h"
@@ -22,7 +23,10 @@ Report WaitForReport(std::chrono::seconds timeout) {
     std::string name;
     long long value = 0;
     while (file >> name >> value) report[name] = value;
-    if (!report.empty()) return report;
+    if (!report.empty()) {
+      for (const auto& [figure, number] : report) std::cout << figure << ' ' << number << '\n';
+      return report;
+    }
     ::Sleep(200);
   }
   ADD_FAILURE() << "no report from the stress host";
@@ -52,14 +56,22 @@ class StressTest : public testbed::TargetTestBase {
   }
 };
 
+// 10,000 refused watchdogs whose objects all stayed would add at least 10,000 objects'
+// worth of committed memory; half of that is the most growth that is not a leak.
+bool RefusedWatchdogsLeaked(Report& report, long long refused_between) {
+  const long long growth =
+      report["committed_after_second_half"] - report["committed_after_first_half"];
+  const long long kept_objects_bytes = refused_between * report["object_bytes"];
+  return growth >= kept_objects_bytes / 2;
+}
+
 // Pressing Button2 past the system's thread limit: the refused watchdogs raise nothing,
 // show nothing and cost nothing that lasts, and the ones already running go on.
 TEST_F(StressTest, RefusedWatchdogsLeaveTheRunningOnesAndMemoryAlone) {
   testbed::ChildProcess host(HostCommand("refuse 2 20000"));
   auto report = WaitForReport(120s);
   ASSERT_FALSE(report.empty());
-  const long long growth = report["private_after_second_half"] - report["private_after_first_half"];
-  EXPECT_LT(growth, 256 * 1024) << "10000 more refused watchdogs grew memory by " << growth;
+  EXPECT_FALSE(RefusedWatchdogsLeaked(report, 10000));
 
   const std::size_t launches_so_far = testbed::ReadLaunches().size();
   ::Sleep(3000);
@@ -69,16 +81,37 @@ TEST_F(StressTest, RefusedWatchdogsLeaveTheRunningOnesAndMemoryAlone) {
   EXPECT_EQ(VisibleWindowsOf(host.Handle()), 0u);
 }
 
+// The memory check above can fail: with every refused object left in place it sees them.
+TEST_F(StressTest, TheMemoryCheckSeesRefusedWatchdogsThatAreNeverReclaimed) {
+  testbed::ChildProcess host(HostCommand("refuse 0 20000 abandon"));
+  auto report = WaitForReport(120s);
+  ASSERT_FALSE(report.empty());
+  EXPECT_TRUE(RefusedWatchdogsLeaked(report, 10000));
+}
+
+long long HandleRise(Report& report) {
+  return report["handles_at_end"] - report["handles_after_warm_up"];
+}
+
 // Launching leaks nothing: a thousand starts of the target leave the launcher's handle
 // count and memory where they were after the first hundred.
 TEST_F(StressTest, AThousandLaunchesLeaveHandlesAndMemoryWhereTheyWere) {
   testbed::ChildProcess host(HostCommand("launch 1000"));
   auto report = WaitForReport(600s);
   ASSERT_FALSE(report.empty());
-  EXPECT_LE(report["handles_at_end"], report["handles_after_warm_up"] + 2);
-  const long long growth = report["private_at_end"] - report["private_after_warm_up"];
+  EXPECT_GT(report["handles_after_warm_up"], 0) << "the handle table was not read";
+  EXPECT_LE(HandleRise(report), 2);
+  const long long growth = report["committed_at_end"] - report["committed_after_warm_up"];
   EXPECT_LT(growth, 1024 * 1024) << "memory grew by " << growth;
   EXPECT_GE(testbed::WaitForLaunches(1000, 60s).size(), 950u) << "starts went missing";
+}
+
+// The handle check above can fail: it counts every handle left open after warm-up.
+TEST_F(StressTest, TheHandleCheckSeesAHandleLeftOpenPerLaunch) {
+  testbed::ChildProcess host(HostCommand("launch 100 leak"));
+  auto report = WaitForReport(300s);
+  ASSERT_FALSE(report.empty());
+  EXPECT_GE(HandleRise(report), 90) << "90 launches after warm-up each left one open";
 }
 
 }  // namespace

@@ -95,6 +95,17 @@ TEST_F(Button1Test, ReportsTheWindowInABoxAndStartsTheTargetOnceTheBoxIsClosed) 
   }
 }
 
+// A request to end the program that reaches the box's modal loop ends the box, the target
+// is started as after any other end of the box, and then Keeper ends with status 0.
+TEST_F(Button1Test, ARequestToEndWhileTheBoxIsOpenStillStartsTheTargetAndEndsKeeper) {
+  KeeperProcess keeper;
+  Click(keeper.Button("Button1"));
+  ASSERT_TRUE(keeper.WaitForBox(10s).has_value()) << "no box";
+  ASSERT_TRUE(::PostThreadMessageA(keeper.ThreadId(), WM_QUIT, 0, 0));
+  EXPECT_EQ(testbed::WaitForLaunches(1, 10s).size(), 1u) << "the target was not started once";
+  EXPECT_EQ(keeper.Wait(10s), std::optional<DWORD>(0)) << "Keeper did not end with status 0";
+}
+
 // The title, and with it every box's caption, follows the executable's file name.
 TEST_F(Button1Test, ACopyNamedOtherCaptionsItsBoxOther) {
   const ExeCopy copy(KeeperPath(), "D:\\Other.exe");

@@ -1,0 +1,57 @@
+#pragma once
+
+// What this process holds, measured the same way under Wine and on Windows. Wine 8's
+// GetProcessHandleCount gives 0 and its PrivateUsage is not the committed memory, so
+// neither may stand in for these.
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace testbed {
+
+// Handle values are multiples of 4. Windows and Wine both hand out the lowest free slot of
+// a process's handle table, so while a process holds N handles their values stay below
+// about 4 * (N + the few closed in between). Our processes hold some tens of handles, a
+// thousand or so with a leak injected on purpose: 16,384 slots leave room for ten times
+// that and take a fraction of a second to probe.
+inline constexpr std::uintptr_t kHighestProbedHandle = std::uintptr_t{1} << 16;
+
+// The open handles of this process, found by asking the handle table about every value
+// up to kHighestProbedHandle.
+inline std::size_t OpenHandleCount() noexcept {
+  std::size_t count = 0;
+  for (std::uintptr_t value = 4; value <= kHighestProbedHandle; value += 4) {
+    DWORD flags = 0;
+    if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
+  }
+  return count;
+}
+
+// 64-bit sums: a 32-bit large-address-aware process can fill all of its 4 GiB.
+struct AddressSpaceUse {
+  std::uint64_t reserved_bytes = 0;           // address space that is not free
+  std::uint64_t committed_private_bytes = 0;  // committed memory that is this process's own
+};
+
+// A walk over the address space with VirtualQuery.
+inline AddressSpaceUse CurrentAddressSpaceUse() noexcept {
+  AddressSpaceUse use;
+  MEMORY_BASIC_INFORMATION region{};
+  std::uintptr_t address = 0;
+  while (::VirtualQuery(reinterpret_cast<LPCVOID>(address), &region, sizeof region) ==
+         sizeof region) {
+    if (region.State != MEM_FREE) use.reserved_bytes += region.RegionSize;
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) {
+      use.committed_private_bytes += region.RegionSize;
+    }
+    const std::uintptr_t next =
+        reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize;
+    if (next <= address) break;  // the top of the address space
+    address = next;
+  }
+  return use;
+}
+
+}  // namespace testbed
