@@ -25,12 +25,15 @@
 #include <iostream>
 #include <optional>
 #include <random>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/startup_phases.h"
+#include "classlib/formstream/form_stream.h"
 #include "classlib/thread.h"
 #include "classlib/unique_handle.h"
 #include "supervision/Unit2.h"
@@ -48,14 +51,16 @@ using Clock = std::chrono::steady_clock;
 
 struct Settings {
   std::string only;  // one group of figures, or all when empty
-  int runs = 11;     // start-ups of each program, and shell starts of the target
-  int cap = 3000;    // most threads one capacity measurement creates
+  // Start-ups of each program, and shell starts of the target. Many, because on a shared
+  // machine a median of a score of starts moves by a third between runs.
+  int runs = 61;
+  int cap = 3000;  // most threads one capacity measurement creates
   // The cost measurement: Wine counts CPU time in 10 ms ticks, and a probe takes tens of
   // microseconds, so it needs thousands of probes per process to say anything.
   int watchdogs = 200;  // threads in each process
   int seconds = 10;     // length of each process's measurement
   int rounds = 3;       // processes of each kind, taken in turns
-  int cycles = 30;      // relaunches measured for each kind
+  int cycles = 40;      // relaunches measured for each kind
 };
 
 struct CountOption {
@@ -294,6 +299,21 @@ std::int64_t ProcessCpu100ns() {
 
 // ---- start-up -------------------------------------------------------------------------
 
+using UniqueModule = classlib::UniqueResource<HMODULE, ::FreeLibrary>;
+
+// QueryPerformanceCounter: the clock the phase builds note their phases on.
+LONGLONG Ticks() {
+  LARGE_INTEGER now{};
+  ::QueryPerformanceCounter(&now);
+  return now.QuadPart;
+}
+
+double TicksToMs(LONGLONG ticks) {
+  LARGE_INTEGER frequency{};
+  ::QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(ticks) * 1000 / static_cast<double>(frequency.QuadPart);
+}
+
 HWND VisibleForm1Of(DWORD process_id) {
   for (const HWND window : TopLevelWindowsTitled("Form1")) {
     DWORD owner = 0;
@@ -303,49 +323,168 @@ HWND VisibleForm1Of(DWORD process_id) {
   return nullptr;
 }
 
-// From the start of the process to a visible top-level window captioned "Form1"; then
-// closes the program.
-double StartUpMs(const std::string& program) {
-  const Clock::time_point start = Clock::now();
+// One start of a program, in milliseconds after CreateProcess was called.
+struct StartUp {
+  double created_ms = 0;  // CreateProcess returned
+  double visible_ms = 0;  // a top-level window captioned "Form1" became visible
+  // What a phase build noted (bench/startup_phases.h), in its order; empty for others.
+  std::vector<double> phase_ms;
+};
+
+// The phases a phase build left behind, in milliseconds after `start`.
+std::vector<double> ReadPhases(LONGLONG start) {
+  std::ifstream file(kStartupPhaseFile);
+  std::vector<double> ms;
+  LONGLONG ticks = 0;
+  while (file >> ticks) ms.push_back(TicksToMs(ticks - start));
+  if (!ms.empty() && ms.size() != kStartupPhaseCount) {
+    throw std::runtime_error(std::string(kStartupPhaseFile) + " holds " +
+                             std::to_string(ms.size()) + " phases, not " +
+                             std::to_string(kStartupPhaseCount));
+  }
+  return ms;
+}
+
+// Starts the program, waits for its Form1 to be visible, then closes it.
+StartUp StartUpOf(const std::string& program) {
+  ::DeleteFileA(kStartupPhaseFile);
+  StartUp result;
+  const LONGLONG start = Ticks();
   testbed::ChildProcess process(Quoted(program));
+  result.created_ms = TicksToMs(Ticks() - start);
   const DWORD process_id = ::GetProcessId(process.Handle());
   HWND form = nullptr;
   while ((form = VisibleForm1Of(process_id)) == nullptr) {
     if (process.Wait(0ms)) throw std::runtime_error(program + " ended before it showed Form1");
-    if (MsSince(start) > 30000) throw std::runtime_error(program + " showed no Form1 in 30 s");
+    if (TicksToMs(Ticks() - start) > 30000) {
+      throw std::runtime_error(program + " showed no Form1 in 30 s");
+    }
     ::Sleep(kPollMs);
   }
-  const double ms = MsSince(start);
+  result.visible_ms = TicksToMs(Ticks() - start);
   ::PostMessageA(form, WM_CLOSE, 0, 0);
-  process.Wait(10s);
-  return ms;
+  if (!process.Wait(10s)) throw std::runtime_error(program + " did not end within 10 s");
+  result.phase_ms = ReadPhases(start);
+  return result;
+}
+
+// Starts each program once unmeasured, when the first start reads it and its DLLs from
+// disk, then `runs` times, the two taking turns at going first so that neither always
+// follows the other's exit.
+std::pair<std::vector<StartUp>, std::vector<StartUp>> AlternateStartUps(const std::string& keeper,
+                                                                        const std::string& bare,
+                                                                        int runs) {
+  StartUpOf(keeper);
+  StartUpOf(bare);
+  std::vector<StartUp> keeper_starts, bare_starts;
+  for (int run = 0; run < runs; ++run) {
+    if (run % 2 == 1) bare_starts.push_back(StartUpOf(bare));
+    keeper_starts.push_back(StartUpOf(keeper));
+    if (run % 2 == 0) bare_starts.push_back(StartUpOf(bare));
+  }
+  return {std::move(keeper_starts), std::move(bare_starts)};
+}
+
+template <class Pick>
+std::vector<double> Each(const std::vector<StartUp>& starts, Pick pick) {
+  std::vector<double> values;
+  values.reserve(starts.size());
+  for (const StartUp& start : starts) values.push_back(pick(start));
+  return values;
+}
+
+// How long reading Keeper's form stream takes, warm, in this process: the one phase of
+// Keeper's start that no window hook sees. Median of 200.
+double FormStreamReadMs(const std::string& keeper) {
+  const UniqueModule module(::LoadLibraryExA(keeper.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  const HRSRC found =
+      module ? ::FindResourceA(module.get(), "TFORM1", MAKEINTRESOURCEA(10)) : nullptr;
+  const HGLOBAL loaded = found != nullptr ? ::LoadResource(module.get(), found) : nullptr;
+  const void* data = loaded != nullptr ? ::LockResource(loaded) : nullptr;
+  if (data == nullptr) throw std::runtime_error("no TFORM1 resource in " + keeper);
+  const std::span<const std::uint8_t> stream(static_cast<const std::uint8_t*>(data),
+                                             ::SizeofResource(module.get(), found));
+  std::vector<double> ms;
+  for (int i = 0; i < 200; ++i) {
+    const Clock::time_point start = Clock::now();
+    static_cast<void>(classlib::formstream::ReadStream(stream));
+    ms.push_back(MsSince(start));
+  }
+  return Median(ms);
 }
 
 void BenchStartUp(const Settings& settings) {
   const std::string directory = testbed::ProgramDirectory();
   const std::string keeper = directory + "..\\app\\Keeper.exe";
-  const std::string bare = directory + "bare_form.exe";
-  const bool keeper_built = FileExists(keeper);
-  // The first start of each program reads it and its DLLs from disk; not counted.
-  if (keeper_built) StartUpMs(keeper);
-  StartUpMs(bare);
-  std::vector<double> keeper_ms, bare_ms;
-  // The two take turns at going first, so that neither always follows the other's exit.
-  for (int run = 0; run < settings.runs; ++run) {
-    if (run % 2 == 1) bare_ms.push_back(StartUpMs(bare));
-    if (keeper_built) keeper_ms.push_back(StartUpMs(keeper));
-    if (run % 2 == 0) bare_ms.push_back(StartUpMs(bare));
+  if (!FileExists(keeper)) {
+    PrintRow("start-up", "Keeper.exe not built", "", "", "");
+    return;
   }
-  // The minimum beside the median: on a busy machine it is the start least disturbed.
-  const auto figure = [](const std::vector<double>& ms) {
-    return Fixed(Median(ms), 0) + " ms (min " + Fixed(Minimum(ms), 0) + ")";
+  const std::string runs = std::to_string(settings.runs);
+  {
+    const auto [keeper_starts, bare_starts] =
+        AlternateStartUps(keeper, directory + "bare_form.exe", settings.runs);
+    const auto visible = [](const StartUp& start) { return start.visible_ms; };
+    const std::vector<double> keeper_ms = Each(keeper_starts, visible);
+    const std::vector<double> bare_ms = Each(bare_starts, visible);
+    // The minimum beside the median: on a busy machine it is the start least disturbed.
+    const auto figure = [](const std::vector<double>& ms) {
+      return Fixed(Median(ms), 0) + " ms (min " + Fixed(Minimum(ms), 0) + ")";
+    };
+    PrintRow("start-up to Form1 visible, median of " + runs, figure(keeper_ms), figure(bare_ms),
+             Ratio(Median(keeper_ms), Median(bare_ms)) + " (min " +
+                 Ratio(Minimum(keeper_ms), Minimum(bare_ms)) + ")",
+             "within 1.05x");
+  }
+
+  // The same starts by the phase builds, each phase as a median over the runs.
+  const auto phase_starts = AlternateStartUps(directory + "keeper_phases.exe",
+                                              directory + "bare_form_phases.exe", settings.runs);
+  // Each row: the median time at which the phase was reached, and in brackets the median
+  // time it took since the one before, taken start by start, which a busy machine blurs
+  // less; the ratio column compares the latter.
+  constexpr const char* kPhaseNames[kStartupPhaseCount + 1] = {
+      "process created",
+      "WinMain entered",
+      "main window creation begins",
+      "first button creation begins",
+      "main window shown",
+      "first paint asked for",
+      "message loop running",
   };
-  PrintRow("start-up to Form1 visible, median of " + std::to_string(settings.runs),
-           keeper_built ? figure(keeper_ms) : "Keeper.exe not built", figure(bare_ms),
-           keeper_built ? Ratio(Median(keeper_ms), Median(bare_ms)) + " (min " +
-                              Ratio(Minimum(keeper_ms), Minimum(bare_ms)) + ")"
-                        : "n/a",
-           "within 1.1x");
+  const auto timeline = [](const StartUp& start) {
+    if (start.phase_ms.size() != kStartupPhaseCount) {
+      throw std::runtime_error("a phase build noted no phases");
+    }
+    std::vector<double> ms{start.created_ms};
+    ms.insert(ms.end(), start.phase_ms.begin(), start.phase_ms.end());
+    return ms;
+  };
+  const auto phase_figures = [&](const std::vector<StartUp>& starts, std::size_t phase) {
+    const double at = Median(Each(starts, [&](const StartUp& s) { return timeline(s)[phase]; }));
+    const double step = Median(Each(starts, [&](const StartUp& s) {
+      const std::vector<double> ms = timeline(s);
+      return phase == 0 ? ms[0] : ms[phase] - ms[phase - 1];
+    }));
+    return std::pair{at, step};
+  };
+  for (std::size_t phase = 0; phase <= kStartupPhaseCount; ++phase) {
+    const auto [ours_at, ours_step] = phase_figures(phase_starts.first, phase);
+    const auto [theirs_at, theirs_step] = phase_figures(phase_starts.second, phase);
+    PrintRow("start-up phase build, " + std::string(kPhaseNames[phase]) +
+                 ", median ms after CreateProcess (since the phase before) of " + runs,
+             Fixed(ours_at, 1) + " (" + Fixed(ours_step, 1) + ")",
+             Fixed(theirs_at, 1) + " (" + Fixed(theirs_step, 1) + ")",
+             (ours_step >= theirs_step ? "+" : "") + Fixed(ours_step - theirs_step, 1) + " ms",
+             "-");
+  }
+  const auto visible = [](const StartUp& start) { return start.visible_ms; };
+  PrintRow(
+      "start-up phase build, Form1 visible to the bench, median ms after CreateProcess of " + runs,
+      Fixed(Median(Each(phase_starts.first, visible)), 1),
+      Fixed(Median(Each(phase_starts.second, visible)), 1), "-", "-");
+  PrintRow("reading the form stream (in the bench, warm), median of 200",
+           Fixed(FormStreamReadMs(keeper), 3) + " ms", "-", "-", "reference");
 }
 
 // ---- watchdog capacity and cost -------------------------------------------------------
@@ -437,31 +576,62 @@ std::optional<double> NextStartAfter(std::int64_t since_ms, std::chrono::millise
 }
 
 struct Latencies {
-  std::vector<double> measured_ms;
-  int missed = 0;  // closes that no start followed in time
+  std::vector<double> gone_ms;      // WM_CLOSE posted to the target's window gone
+  std::vector<double> measured_ms;  // the window gone to the target's next start
+  int missed = 0;                   // closes that no start followed in time
 };
 
-// Closes the target's window again and again, at points spread evenly over the watched
-// thread's cycle, and takes the time to the target's next start.
-Latencies RelaunchLatencies(Kind kind, int cycles) {
+// Waits until `window` is destroyed and returns the time it was last seen, in NowMs.
+std::int64_t WaitUntilGone(HWND window) {
+  const Clock::time_point start = Clock::now();
+  std::int64_t seen_ms = testbed::NowMs();
+  while (::IsWindow(window)) {
+    if (MsSince(start) > 30000) throw std::runtime_error("the target's window stayed 30 s");
+    seen_ms = testbed::NowMs();
+    ::Sleep(1);
+  }
+  return seen_ms;
+}
+
+// The moments of the cycle at which the relaunch measurement closes the window: `count`
+// points evenly spaced over one cycle. Evenly spaced rather than drawn at random: thirty
+// random points leave the median wait for the next probe a hundred milliseconds either
+// side of half a cycle, which would swamp what is compared.
+std::vector<std::int64_t> ClosingPhasesMs(std::int64_t count) {
+  constexpr auto kCycleMs = static_cast<std::int64_t>(TMyThread::kCycleMs);
+  std::vector<std::int64_t> phases;
+  for (std::int64_t i = 0; i < count; ++i) phases.push_back((2 * i + 1) * kCycleMs / (2 * count));
+  return phases;
+}
+
+// Closes the target's window again and again, at moments spread evenly over the watched
+// thread's cycle, and takes the time from the window's end to the target's next start.
+// That is what the thread answers to: the stand-in takes its own time to go after the
+// close, and while its window is there a probe rightly finds it. The moments are counted
+// from the target's start, which follows the probe that made it by a shell start.
+void MeasureRelaunches(Kind kind, const std::vector<std::int64_t>& phases, Latencies& latencies) {
+  constexpr auto kCycleMs = static_cast<std::int64_t>(TMyThread::kCycleMs);
   testbed::EndRunningTargets();
   testbed::ClearLaunches();
   testbed::SetStandInMode(testbed::StandInMode::kWindow);
-  Latencies latencies;
   {
     const testbed::ChildProcess host(Quoted(ProgramPath()) + " " +
                                      ChildArguments("relaunch-host", kind, {}));
-    std::minstd_rand generator(20240501);
-    std::uniform_int_distribution<DWORD> phase_ms(0, TMyThread::kCycleMs - 1);
-    for (int cycle = 0; cycle < cycles; ++cycle) {
+    for (const std::int64_t phase_ms : phases) {
       SoleTargetWindow();
       // Longer than a cycle: a second start the thread made before the window showed
       // has shown its own window by now.
-      ::Sleep(TMyThread::kCycleMs + phase_ms(generator));
+      const auto launches = testbed::ReadLaunches();
+      if (launches.empty()) throw std::runtime_error("a target window without a recorded start");
+      const std::int64_t close_at_ms = launches.back().time_ms + kCycleMs + phase_ms;
+      const std::int64_t now_ms = testbed::NowMs();
+      if (close_at_ms > now_ms) ::Sleep(static_cast<DWORD>(close_at_ms - now_ms));
       const HWND window = SoleTargetWindow();
       const std::int64_t closed_ms = testbed::NowMs();
       ::PostMessageA(window, WM_CLOSE, 0, 0);
-      if (const auto latency = NextStartAfter(closed_ms, 5s)) {
+      const std::int64_t gone_ms = WaitUntilGone(window);
+      latencies.gone_ms.push_back(static_cast<double>(gone_ms - closed_ms));
+      if (const auto latency = NextStartAfter(gone_ms, 5s)) {
         latencies.measured_ms.push_back(*latency);
       } else {
         ++latencies.missed;
@@ -470,7 +640,27 @@ Latencies RelaunchLatencies(Kind kind, int cycles) {
   }
   testbed::EndRunningTargets();
   testbed::ClearLaunches();
-  return latencies;
+}
+
+// The relaunches of both kinds, in four rounds taken watchdog, bare, bare, watchdog, so
+// that a machine getting busier or quieter weighs on both alike. Each kind's two rounds
+// together close at every moment of ClosingPhasesMs once; each round takes every other
+// moment, in a shuffled order, so that no busy spell falls on one part of the cycle.
+std::pair<Latencies, Latencies> RelaunchLatencies(int cycles) {
+  const std::vector<std::int64_t> phases = ClosingPhasesMs(cycles);
+  std::vector<std::int64_t> first_half, second_half;
+  for (std::size_t i = 0; i < phases.size(); ++i) {
+    (i % 2 == 0 ? first_half : second_half).push_back(phases[i]);
+  }
+  std::minstd_rand generator(20240501);
+  std::shuffle(first_half.begin(), first_half.end(), generator);
+  std::shuffle(second_half.begin(), second_half.end(), generator);
+  Latencies watchdog, bare;
+  MeasureRelaunches(Kind::kWatchdog, first_half, watchdog);
+  MeasureRelaunches(Kind::kBare, first_half, bare);
+  MeasureRelaunches(Kind::kBare, second_half, bare);
+  MeasureRelaunches(Kind::kWatchdog, second_half, watchdog);
+  return {std::move(watchdog), std::move(bare)};
 }
 
 std::string DistributionText(const Latencies& latencies) {
@@ -495,37 +685,59 @@ double ProbeMs() {
   return Median(ms);
 }
 
-// From the shell call that starts the target to the target's first line of its own.
-double ShellStartMs(int runs) {
-  testbed::SetStandInMode(testbed::StandInMode::kNoWindow);
+// From the shell call that starts the target to the target's first line of its own, as a
+// relaunch makes it: the target's window has just gone and its process is ending. A
+// relaunch takes this long when the probe comes at once.
+std::vector<double> ShellStartsMs(int runs) {
+  testbed::EndRunningTargets();
   testbed::ClearLaunches();
+  testbed::SetStandInMode(testbed::StandInMode::kWindow);
+  supervision::LaunchTarget();
   std::vector<double> ms;
   for (int run = 0; run < runs; ++run) {
+    const HWND window = SoleTargetWindow();
+    ::PostMessageA(window, WM_CLOSE, 0, 0);
+    WaitUntilGone(window);
     const std::int64_t called_ms = testbed::NowMs();
     supervision::LaunchTarget();
     const auto latency = NextStartAfter(called_ms, 10s);
     if (!latency) throw std::runtime_error("the target did not start within 10 s");
     ms.push_back(*latency);
-    testbed::ClearLaunches();
   }
-  return Median(ms);
+  testbed::EndRunningTargets();
+  testbed::ClearLaunches();
+  return ms;
 }
 
 void BenchRelaunch(const Settings& settings) {
   const double probe_ms = ProbeMs();
-  const double shell_start_ms = ShellStartMs(settings.runs);
   PrintRow("probe (FindWindowA, window absent), median of 200", Fixed(probe_ms, 3) + " ms", "-",
            "-", "reference");
-  PrintRow("shell start to the target's first line, median of " + std::to_string(settings.runs),
+  // The shell starts are taken before and after the relaunches, so that a busy spell of
+  // the machine weighs on the floor as on the figures.
+  std::vector<double> shell_ms = ShellStartsMs((settings.runs + 1) / 2);
+  const auto [watchdog, bare] = RelaunchLatencies(settings.cycles);
+  const std::vector<double> later_shell_ms = ShellStartsMs(settings.runs / 2);
+  shell_ms.insert(shell_ms.end(), later_shell_ms.begin(), later_shell_ms.end());
+  const double shell_start_ms = Median(shell_ms);
+  PrintRow("shell start to the target's first line, right after its window went, median of " +
+               std::to_string(shell_ms.size()),
            Fixed(shell_start_ms, 0) + " ms", "-", "-", "reference");
-  const Latencies watchdog = RelaunchLatencies(Kind::kWatchdog, settings.cycles);
-  const Latencies bare = RelaunchLatencies(Kind::kBare, settings.cycles);
   const bool both = !watchdog.measured_ms.empty() && !bare.measured_ms.empty();
+  const std::string cycles = std::to_string(settings.cycles);
+  PrintRow("WM_CLOSE to the target's window gone, median of " + cycles,
+           Fixed(Median(watchdog.gone_ms), 0) + " ms", Fixed(Median(bare.gone_ms), 0) + " ms", "-",
+           "reference");
   PrintRow(
-      "window closed to next start, min / median / p90 / max of " + std::to_string(settings.cycles),
+      "window gone to next start, min / median / p90 / max of " + cycles,
       DistributionText(watchdog), DistributionText(bare),
       both ? Ratio(Median(watchdog.measured_ms), Median(bare.measured_ms)) + " (median)" : "n/a",
-      "max <= 1050 ms + probe + shell start");
+      "median near the floor; max <= 1050 ms + probe + shell start");
+  // A window that goes at a random moment of the cycle waits half a cycle on average for
+  // the next probe, which then starts the target.
+  const double floor_ms = TMyThread::kCycleMs / 2.0 + probe_ms + shell_start_ms;
+  PrintRow("window gone to next start, floor: half a cycle + probe + shell start",
+           Fixed(floor_ms, 0) + " ms", Fixed(floor_ms, 0) + " ms", "-", "reference");
 }
 
 // ---- main -----------------------------------------------------------------------------

@@ -58,7 +58,8 @@ TForm::TForm(TComponent* Owner, const FormClass& form_class, std::span<const std
              std::string_view source)
     : TComponent(Owner), class_(form_class) {
   try {
-    CreateHandle();
+    // Reads the whole stream before it makes any window, then makes each where and as
+    // it belongs (Reader::CreateWindows).
     Load(stream, source);
   } catch (...) {
     // The destructor does not run for a half-built form: take the controls down before
@@ -77,14 +78,29 @@ TForm::~TForm() {
 void TForm::CreateHandle() {
   const std::string class_name(class_.class_name);
   RegisterFormClass(class_name, &TForm::WindowProc);
+  // Sides the stream left out are the system's choice; the window is made where the
+  // stream placed it, and moved only when the stream placed it in part.
+  const Bounds asked = bounds_;
+  const bool placed = asked.left != CW_USEDEFAULT && asked.top != CW_USEDEFAULT &&
+                      asked.width != CW_USEDEFAULT && asked.height != CW_USEDEFAULT;
+  const Bounds create_at =
+      placed ? asked : Bounds{CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT};
   // The window proc binds this object at WM_NCCREATE; window_ takes the handle here.
-  window_.reset(::CreateWindowExA(0, class_name.c_str(), "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                  bounds_.left, bounds_.top, bounds_.width, bounds_.height, nullptr,
+  window_.reset(::CreateWindowExA(0, class_name.c_str(), caption_.c_str(),
+                                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, create_at.left,
+                                  create_at.top, create_at.width, create_at.height, nullptr,
                                   nullptr, Instance(), this));
   if (!window_) RaiseLastError("CreateWindowExA(" + class_name + ")");
   RECT rect{};
   ::GetWindowRect(window_.get(), &rect);
   bounds_ = {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+  if (placed) return;
+  const auto side = [](int asked_side, int actual) {
+    return asked_side == CW_USEDEFAULT ? actual : asked_side;
+  };
+  const Bounds wanted{side(asked.left, bounds_.left), side(asked.top, bounds_.top),
+                      side(asked.width, bounds_.width), side(asked.height, bounds_.height)};
+  if (wanted != bounds_) SetBounds(wanted);
 }
 
 void TForm::DestroyHandle() noexcept {
@@ -101,10 +117,13 @@ void TForm::AssignFields() noexcept {
 
 void TForm::SetBounds(const Bounds& bounds) {
   bounds_ = bounds;
-  MoveWindowTo(window_.get(), bounds_);
+  if (window_) MoveWindowTo(window_.get(), bounds_);
 }
 
-void TForm::SetCaption(const std::string& value) { ::SetWindowTextA(window_.get(), value.c_str()); }
+void TForm::SetCaption(const std::string& value) {
+  caption_ = value;
+  if (window_) ::SetWindowTextA(window_.get(), caption_.c_str());
+}
 
 void TForm::Show() {
   ::ShowWindow(window_.get(), SW_SHOW);

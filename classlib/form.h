@@ -118,6 +118,7 @@ class TForm : public TComponent {
                                      LPARAM lparam) noexcept;
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   void Load(std::span<const std::uint8_t> stream, std::string_view source);
+  // Creates the window where and as the properties read say.
   void CreateHandle();
   void AssignFields() noexcept;
   [[nodiscard]] TButton* FindButton(HWND window) const noexcept;
@@ -127,7 +128,9 @@ class TForm : public TComponent {
   void DestroyHandle() noexcept;
 
   const FormClass& class_;
+  // A side left at CW_USEDEFAULT is the system's choice.
   Bounds bounds_{CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT};
+  std::string caption_;
   // A system colour index (COLOR_*) or an RGB value.
   bool system_color_ = true;
   COLORREF color_ = COLOR_BTNFACE;

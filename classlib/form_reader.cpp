@@ -125,7 +125,7 @@ class TForm::Reader {
     ApplyProperties(form_, root, FormProperties());
     CreateFont(root);
     for (const Object& child : root.children) ReadChild(child);
-    ApplyTabOrder();
+    CreateWindows();
   }
 
  private:
@@ -334,15 +334,12 @@ class TForm::Reader {
     form_.fields_.emplace_back(&*field, &component);
   }
 
-  // The dialog keyboard interface walks the controls in z-order: put them in tab order.
-  void ApplyTabOrder() {
+  // The form's window, then its buttons in tab order: each new control goes below the
+  // ones made before it, and the dialog keyboard interface walks them top down.
+  void CreateWindows() {
+    form_.CreateHandle();
     std::ranges::stable_sort(buttons_, {}, &TButton::TabOrder);
-    HWND previous = HWND_TOP;
-    for (const TButton* button : buttons_) {
-      ::SetWindowPos(button->Handle(), previous, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-      previous = button->Handle();
-    }
+    for (TButton* button : buttons_) button->CreateHandle();
   }
 
   TForm& form_;
