@@ -48,8 +48,30 @@ int ShowMode() {
   return (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? startup.wShowWindow : -1;
 }
 
-// One WriteFile of one whole line, opened for appending: concurrent starts do not tear
-// each other's lines.
+// Holds the named mutex that orders the stand-ins' records, for as long as it lives.
+class RecordLock {
+ public:
+  RecordLock() : mutex_(::CreateMutexA(nullptr, FALSE, "KeeperStandInLaunchRecords")) {
+    // A holder ended mid-record leaves the mutex abandoned, and ours all the same.
+    if (mutex_) {
+      const DWORD result = ::WaitForSingleObject(mutex_.get(), 10000);
+      owned_ = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+    }
+  }
+  RecordLock(const RecordLock&) = delete;
+  RecordLock& operator=(const RecordLock&) = delete;
+  ~RecordLock() {
+    if (owned_) ::ReleaseMutex(mutex_.get());
+  }
+
+ private:
+  classlib::UniqueHandle mutex_;
+  bool owned_ = false;
+};
+
+// One WriteFile of one whole line, opened for appending, one stand-in at a time: Wine
+// does not promise that appends several processes make at the same moment stay whole,
+// and a torn record was seen once while 200 watchdogs were starting the target.
 void RecordStart(const std::string& directory) {
   testbed::Launch launch;
   launch.time_ms = testbed::NowMs();
@@ -59,6 +81,7 @@ void RecordStart(const std::string& directory) {
   launch.arguments = Arguments();
   launch.directory = CurrentDirectory();
   const std::string line = testbed::FormatLaunch(launch);
+  const RecordLock lock;
   const classlib::UniqueFileHandle file(
       ::CreateFileA((directory + "launches.log").c_str(), FILE_APPEND_DATA,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
