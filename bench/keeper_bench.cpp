@@ -2,8 +2,8 @@
 // run and printed with the ratio of the two, because the machines they run on are shared
 // and noisy. They print figures and judge nothing.
 //
-//   keeper_bench [--only start-up|capacity|cost|relaunch] [--runs N] [--cap N]
-//                [--watchdogs N] [--seconds N] [--rounds N] [--cycles N]
+//   keeper_bench [--only start-up|capacity|cost|relaunch] [--starts N] [--runs N]
+//                [--cap N] [--watchdogs N] [--seconds N] [--rounds N] [--cycles N]
 //
 // Runs in the test bed, with the stand-in target at D:\Hi\Zantrel1.exe. A measurement that
 // starts threads runs in a child process of this program, so that its threads end with it:
@@ -51,9 +51,10 @@ using Clock = std::chrono::steady_clock;
 
 struct Settings {
   std::string only;  // one group of figures, or all when empty
-  // Start-ups of each program, and shell starts of the target. Many, because on a shared
-  // machine a median of a score of starts moves by a third between runs.
-  int runs = 61;
+  // Start-ups of each program. Many: a start takes 45 to 130 ms here at random, so a
+  // median of fewer moves by more than the 5 % that the figure is read against.
+  int starts = 101;
+  int runs = 61;   // shell starts of the target
   int cap = 3000;  // most threads one capacity measurement creates
   // The cost measurement: Wine counts CPU time in 10 ms ticks, and a probe takes tens of
   // microseconds, so it needs thousands of probes per process to say anything.
@@ -69,9 +70,10 @@ struct CountOption {
 };
 
 constexpr CountOption kCountOptions[] = {
-    {"--runs", &Settings::runs},           {"--cap", &Settings::cap},
-    {"--watchdogs", &Settings::watchdogs}, {"--seconds", &Settings::seconds},
-    {"--rounds", &Settings::rounds},       {"--cycles", &Settings::cycles},
+    {"--starts", &Settings::starts},   {"--runs", &Settings::runs},
+    {"--cap", &Settings::cap},         {"--watchdogs", &Settings::watchdogs},
+    {"--seconds", &Settings::seconds}, {"--rounds", &Settings::rounds},
+    {"--cycles", &Settings::cycles},
 };
 
 constexpr std::string_view kSections[] = {"start-up", "capacity", "cost", "relaunch"};
@@ -85,6 +87,11 @@ constexpr char kResultFile[] = "D:\\Hi\\bench-result.txt";
 constexpr DWORD kPollMs = 2;
 // Time for every new thread to make its first probe and settle into its pause.
 constexpr DWORD kSettleMs = 1500;
+// Wine goes on tearing a program down (its windows, its X resources) after its process
+// has ended; a start that overlaps that measures it too. Without this pause starts took
+// 80 to 190 ms instead of 45 to 130, and one program against itself came out at 1.25x by
+// the median of 41.
+constexpr DWORD kQuietAfterExitMs = 300;
 
 // ---- small helpers --------------------------------------------------------------------
 
@@ -365,12 +372,13 @@ StartUp StartUpOf(const std::string& program) {
   ::PostMessageA(form, WM_CLOSE, 0, 0);
   if (!process.Wait(10s)) throw std::runtime_error(program + " did not end within 10 s");
   result.phase_ms = ReadPhases(start);
+  ::Sleep(kQuietAfterExitMs);
   return result;
 }
 
 // Starts each program once unmeasured, when the first start reads it and its DLLs from
 // disk, then `runs` times, the two taking turns at going first so that neither always
-// follows the other's exit.
+// follows the other's exit. Each start begins on a quiet system (kQuietAfterExitMs).
 std::pair<std::vector<StartUp>, std::vector<StartUp>> AlternateStartUps(const std::string& keeper,
                                                                         const std::string& bare,
                                                                         int runs) {
@@ -420,26 +428,30 @@ void BenchStartUp(const Settings& settings) {
     PrintRow("start-up", "Keeper.exe not built", "", "", "");
     return;
   }
-  const std::string runs = std::to_string(settings.runs);
-  {
-    const auto [keeper_starts, bare_starts] =
-        AlternateStartUps(keeper, directory + "bare_form.exe", settings.runs);
-    const auto visible = [](const StartUp& start) { return start.visible_ms; };
-    const std::vector<double> keeper_ms = Each(keeper_starts, visible);
-    const std::vector<double> bare_ms = Each(bare_starts, visible);
-    // The minimum beside the median: on a busy machine it is the start least disturbed.
-    const auto figure = [](const std::vector<double>& ms) {
-      return Fixed(Median(ms), 0) + " ms (min " + Fixed(Minimum(ms), 0) + ")";
-    };
-    PrintRow("start-up to Form1 visible, median of " + runs, figure(keeper_ms), figure(bare_ms),
-             Ratio(Median(keeper_ms), Median(bare_ms)) + " (min " +
-                 Ratio(Minimum(keeper_ms), Minimum(bare_ms)) + ")",
-             "within 1.05x");
-  }
+  const std::string runs = std::to_string(settings.starts);
+  const auto visible = [](const StartUp& start) { return start.visible_ms; };
+  // The minimum beside the median: on a busy machine it is the start least disturbed.
+  const auto figure = [](const std::vector<double>& ms) {
+    return Fixed(Median(ms), 0) + " ms (min " + Fixed(Minimum(ms), 0) + ")";
+  };
+  const auto row = [&](const std::string& name, const std::string& first, const std::string& second,
+                       const std::string& goal) {
+    const auto [first_starts, second_starts] = AlternateStartUps(first, second, settings.starts);
+    const std::vector<double> first_ms = Each(first_starts, visible);
+    const std::vector<double> second_ms = Each(second_starts, visible);
+    PrintRow(name + ", median of " + runs, figure(first_ms), figure(second_ms),
+             Ratio(Median(first_ms), Median(second_ms)) + " (min " +
+                 Ratio(Minimum(first_ms), Minimum(second_ms)) + ")",
+             goal);
+  };
+  const std::string bare = directory + "bare_form.exe";
+  row("start-up to Form1 visible", keeper, bare, "within 1.05x");
+  // How far the ratio moves by chance: the bare program against itself.
+  row("start-up to Form1 visible, the bare program in both columns", bare, bare, "reference");
 
   // The same starts by the phase builds, each phase as a median over the runs.
   const auto phase_starts = AlternateStartUps(directory + "keeper_phases.exe",
-                                              directory + "bare_form_phases.exe", settings.runs);
+                                              directory + "bare_form_phases.exe", settings.starts);
   // Each row: the median time at which the phase was reached, and in brackets the median
   // time it took since the one before, taken start by start, which a busy machine blurs
   // less; the ratio column compares the latter.
@@ -478,7 +490,6 @@ void BenchStartUp(const Settings& settings) {
              (ours_step >= theirs_step ? "+" : "") + Fixed(ours_step - theirs_step, 1) + " ms",
              "-");
   }
-  const auto visible = [](const StartUp& start) { return start.visible_ms; };
   PrintRow(
       "start-up phase build, Form1 visible to the bench, median ms after CreateProcess of " + runs,
       Fixed(Median(Each(phase_starts.first, visible)), 1),

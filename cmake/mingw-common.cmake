@@ -21,9 +21,10 @@ endif()
 # Line tables and function names for every program, so that the shipped executable's
 # separate debug file can place a crash; each function and datum in a section of its
 # own, so that the linker can drop what nothing uses. (The PE linker keeps every unwind
-# table, and with it most functions: what keeps unused code out is mainly that a static
-# archive's member joins the link only when something uses it, so code that a program
-# may not need goes in a file of its own.)
+# table, and with it most functions: what keeps unused code out of Keeper.exe is that it
+# is optimised as one program when it is linked, see ShippedExecutable.cmake, and, for
+# the other programs, that a static archive's member joins the link only when something
+# uses it, so code that a program may not need goes in a file of its own.)
 set(CMAKE_C_FLAGS_INIT "-g1 -ffunction-sections -fdata-sections")
 set(CMAKE_CXX_FLAGS_INIT "-g1 -ffunction-sections -fdata-sections")
 

@@ -6,6 +6,9 @@ sizes of the sections that the linker kept and that take room in the file: code,
 read-only data, unwind tables, import and resource data. Debug sections and zero-filled
 data (.bss) are left out, so the sums describe the stripped executable. Prints the COUNT
 largest (10 by default) as a table, largest first, with the share of the whole.
+
+Code optimised at link time reaches the linker as temporary objects (*.ltrans.o), one per
+partition, not per source file; they are summed as one row, the program's own code.
 """
 import collections
 import re
@@ -15,6 +18,8 @@ import sys
 # section name, with the address, size and path on the next line.
 SECTION = re.compile(r"^ (\.\S+|COMMON)\s*$|^ (\.\S+|COMMON)?\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$")
 ARCHIVE_DIR = re.compile(r"^.*/(lib[^/]+\.a\()")
+LINK_TIME_OPTIMIZED = re.compile(r"\.ltrans\d*\.ltrans\.o$")
+OWN_CODE = "the program's own code, optimised at link time"
 SKIPPED = (".debug", ".bss", "COMMON", ".stab", ".zdebug", ".gnu_debuglink")
 
 
@@ -38,7 +43,8 @@ def contributors(lines):
         address, size, path = int(match.group(3), 16), int(match.group(4), 16), match.group(5)
         if name is None or name.startswith(SKIPPED) or size == 0 or address == 0:
             continue
-        sizes[ARCHIVE_DIR.sub(r"\1", path.strip())] += size
+        path = path.strip()
+        sizes[OWN_CODE if LINK_TIME_OPTIMIZED.search(path) else ARCHIVE_DIR.sub(r"\1", path)] += size
     if not in_map:
         raise ValueError("no memory map found: not a GNU ld map file")
     return sizes
