@@ -619,12 +619,15 @@ std::vector<std::int64_t> ClosingPhasesMs(std::int64_t count) {
 // thread's cycle, and takes the time from the window's end to the target's next start.
 // That is what the thread answers to: the stand-in takes its own time to go after the
 // close, and while its window is there a probe rightly finds it. The moments are counted
-// from the target's start, which follows the probe that made it by a shell start.
+// from the target's recorded start. The target is ready for input at once
+// (kWindowReadyAtOnce), so the shell call that started it, and with it the thread's
+// pause, ends right after that. A target that made its window first held the call up by
+// however long that took, which put the moments at random places in the cycle.
 void MeasureRelaunches(Kind kind, const std::vector<std::int64_t>& phases, Latencies& latencies) {
   constexpr auto kCycleMs = static_cast<std::int64_t>(TMyThread::kCycleMs);
   testbed::EndRunningTargets();
   testbed::ClearLaunches();
-  testbed::SetStandInMode(testbed::StandInMode::kWindow);
+  testbed::SetStandInMode(testbed::StandInMode::kWindowReadyAtOnce);
   {
     const testbed::ChildProcess host(Quoted(ProgramPath()) + " " +
                                      ChildArguments("relaunch-host", kind, {}));
@@ -696,19 +699,21 @@ double ProbeMs() {
   return Median(ms);
 }
 
-// From the shell call that starts the target to the target's first line of its own, as a
-// relaunch makes it: the target's window has just gone and its process is ending. A
-// relaunch takes this long when the probe comes at once.
+// From the shell call that starts the target to the target's first line of its own, as
+// the median relaunch makes it: half a cycle after the target's window went. Taken at
+// once instead, it overlaps Wine tearing the old process down and came out 90 ms where
+// relaunches took 35.
 std::vector<double> ShellStartsMs(int runs) {
   testbed::EndRunningTargets();
   testbed::ClearLaunches();
-  testbed::SetStandInMode(testbed::StandInMode::kWindow);
+  testbed::SetStandInMode(testbed::StandInMode::kWindowReadyAtOnce);
   supervision::LaunchTarget();
   std::vector<double> ms;
   for (int run = 0; run < runs; ++run) {
     const HWND window = SoleTargetWindow();
     ::PostMessageA(window, WM_CLOSE, 0, 0);
     WaitUntilGone(window);
+    ::Sleep(TMyThread::kCycleMs / 2);
     const std::int64_t called_ms = testbed::NowMs();
     supervision::LaunchTarget();
     const auto latency = NextStartAfter(called_ms, 10s);
@@ -731,9 +736,10 @@ void BenchRelaunch(const Settings& settings) {
   const std::vector<double> later_shell_ms = ShellStartsMs(settings.runs / 2);
   shell_ms.insert(shell_ms.end(), later_shell_ms.begin(), later_shell_ms.end());
   const double shell_start_ms = Median(shell_ms);
-  PrintRow("shell start to the target's first line, right after its window went, median of " +
-               std::to_string(shell_ms.size()),
-           Fixed(shell_start_ms, 0) + " ms", "-", "-", "reference");
+  PrintRow(
+      "shell start to the target's first line, half a cycle after its window went, median of " +
+          std::to_string(shell_ms.size()),
+      Fixed(shell_start_ms, 0) + " ms", "-", "-", "reference");
   const bool both = !watchdog.measured_ms.empty() && !bare.measured_ms.empty();
   const std::string cycles = std::to_string(settings.cycles);
   PrintRow("WM_CLOSE to the target's window gone, median of " + cycles,
