@@ -51,9 +51,9 @@ using Clock = std::chrono::steady_clock;
 
 struct Settings {
   std::string only;  // one group of figures, or all when empty
-  // Start-ups of each program. Many: a start takes 45 to 130 ms here at random, so a
-  // median of fewer moves by more than the 5 % that the figure is read against.
-  int starts = 101;
+  // Start-ups of each program. Many: a start takes 45 to 130 ms here at random, and the
+  // bare program against itself came out between 0.91x and 1.01x by medians of 41 to 101.
+  int starts = 301;
   int runs = 61;   // shell starts of the target
   int cap = 3000;  // most threads one capacity measurement creates
   // The cost measurement: Wine counts CPU time in 10 ms ticks, and a probe takes tens of
