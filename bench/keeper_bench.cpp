@@ -61,7 +61,7 @@ struct Settings {
   int watchdogs = 200;  // threads in each process
   int seconds = 10;     // length of each process's measurement
   int rounds = 3;       // processes of each kind, taken in turns
-  int cycles = 40;      // relaunches measured for each kind
+  int cycles = 80;      // relaunches measured for each kind
 };
 
 struct CountOption {
@@ -619,15 +619,12 @@ std::vector<std::int64_t> ClosingPhasesMs(std::int64_t count) {
 // thread's cycle, and takes the time from the window's end to the target's next start.
 // That is what the thread answers to: the stand-in takes its own time to go after the
 // close, and while its window is there a probe rightly finds it. The moments are counted
-// from the target's recorded start. The target is ready for input at once
-// (kWindowReadyAtOnce), so the shell call that started it, and with it the thread's
-// pause, ends right after that. A target that made its window first held the call up by
-// however long that took, which put the moments at random places in the cycle.
+// from the target's recorded start, which follows the probe that made it by a shell start.
 void MeasureRelaunches(Kind kind, const std::vector<std::int64_t>& phases, Latencies& latencies) {
   constexpr auto kCycleMs = static_cast<std::int64_t>(TMyThread::kCycleMs);
   testbed::EndRunningTargets();
   testbed::ClearLaunches();
-  testbed::SetStandInMode(testbed::StandInMode::kWindowReadyAtOnce);
+  testbed::SetStandInMode(testbed::StandInMode::kWindow);
   {
     const testbed::ChildProcess host(Quoted(ProgramPath()) + " " +
                                      ChildArguments("relaunch-host", kind, {}));
@@ -656,24 +653,26 @@ void MeasureRelaunches(Kind kind, const std::vector<std::int64_t>& phases, Laten
   testbed::ClearLaunches();
 }
 
-// The relaunches of both kinds, in four rounds taken watchdog, bare, bare, watchdog, so
-// that a machine getting busier or quieter weighs on both alike. Each kind's two rounds
-// together close at every moment of ClosingPhasesMs once; each round takes every other
-// moment, in a shuffled order, so that no busy spell falls on one part of the cycle.
+// The relaunches of both kinds, in rounds taken watchdog, bare, bare, watchdog, watchdog,
+// bare, bare, watchdog, so that a machine getting busier or quieter weighs on both alike.
+// Each kind's rounds together close at every moment of ClosingPhasesMs once; each round
+// takes every fourth moment, in a shuffled order, so that no busy spell falls on one part
+// of the cycle.
 std::pair<Latencies, Latencies> RelaunchLatencies(int cycles) {
+  constexpr std::size_t kGroups = 4;
   const std::vector<std::int64_t> phases = ClosingPhasesMs(cycles);
-  std::vector<std::int64_t> first_half, second_half;
-  for (std::size_t i = 0; i < phases.size(); ++i) {
-    (i % 2 == 0 ? first_half : second_half).push_back(phases[i]);
-  }
+  std::vector<std::vector<std::int64_t>> groups(kGroups);
+  for (std::size_t i = 0; i < phases.size(); ++i) groups[i % kGroups].push_back(phases[i]);
   std::minstd_rand generator(20240501);
-  std::shuffle(first_half.begin(), first_half.end(), generator);
-  std::shuffle(second_half.begin(), second_half.end(), generator);
   Latencies watchdog, bare;
-  MeasureRelaunches(Kind::kWatchdog, first_half, watchdog);
-  MeasureRelaunches(Kind::kBare, first_half, bare);
-  MeasureRelaunches(Kind::kBare, second_half, bare);
-  MeasureRelaunches(Kind::kWatchdog, second_half, watchdog);
+  for (std::size_t group = 0; group < kGroups; ++group) {
+    std::shuffle(groups[group].begin(), groups[group].end(), generator);
+    const bool watchdog_first = group % 2 == 0;
+    MeasureRelaunches(watchdog_first ? Kind::kWatchdog : Kind::kBare, groups[group],
+                      watchdog_first ? watchdog : bare);
+    MeasureRelaunches(watchdog_first ? Kind::kBare : Kind::kWatchdog, groups[group],
+                      watchdog_first ? bare : watchdog);
+  }
   return {std::move(watchdog), std::move(bare)};
 }
 
@@ -701,12 +700,12 @@ double ProbeMs() {
 
 // From the shell call that starts the target to the target's first line of its own, as
 // the median relaunch makes it: half a cycle after the target's window went. Taken at
-// once instead, it overlaps Wine tearing the old process down and came out 90 ms where
-// relaunches took 35.
+// once instead, it overlaps Wine tearing the old process down: 89 to 93 ms in three runs,
+// against 44 ms half a cycle after the window went.
 std::vector<double> ShellStartsMs(int runs) {
   testbed::EndRunningTargets();
   testbed::ClearLaunches();
-  testbed::SetStandInMode(testbed::StandInMode::kWindowReadyAtOnce);
+  testbed::SetStandInMode(testbed::StandInMode::kWindow);
   supervision::LaunchTarget();
   std::vector<double> ms;
   for (int run = 0; run < runs; ++run) {

@@ -3,9 +3,7 @@
 // executable. Then, as mode.txt beside the executable says:
 //   (missing) or "none"   show no window and exit at once;
 //   "window"              show a top-level window titled "D:\Hi\Zantrel1.exe" until it is closed;
-//   "window-after N"      wait N milliseconds, then do as "window";
-//   "window-ready-at-once" do as "window", but be ready for input first, so that a starter
-//                         waiting for that (the shell) goes on at once.
+//   "window-after N"      wait N milliseconds, then do as "window".
 #include <windows.h>
 
 #include <fstream>
@@ -110,12 +108,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   long delay_ms = 0;
   mode_file >> mode >> delay_ms;
   if (mode == "window") return ShowWindowUntilClosed();
-  if (mode == "window-ready-at-once") {
-    // Looking at an empty message queue is what marks a program ready for input.
-    MSG message{};
-    ::PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
-    return ShowWindowUntilClosed();
-  }
   if (mode == "window-after") {
     ::Sleep(static_cast<DWORD>(delay_ms));
     return ShowWindowUntilClosed();

@@ -22,8 +22,6 @@ void SetStandInMode(StandInMode mode, std::chrono::milliseconds window_delay) {
   std::ofstream file(HiPath("mode.txt"), std::ios::trunc);
   if (mode == StandInMode::kNoWindow) {
     file << "none\n";
-  } else if (mode == StandInMode::kWindowReadyAtOnce) {
-    file << "window-ready-at-once\n";
   } else if (window_delay.count() > 0) {
     file << "window-after " << window_delay.count() << '\n';
   } else {

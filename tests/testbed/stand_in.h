@@ -14,11 +14,7 @@ namespace testbed {
 
 inline constexpr char kHiDirectory[] = "D:\\Hi\\";
 
-// kWindowReadyAtOnce: as kWindow, but ready for input from its first moment, before its
-// window is made. The shell waits for a target it starts to be ready, so the call that
-// starts this one returns at once, and a watched thread's pause after the start begins at
-// a moment the bench knows: the target's recorded start.
-enum class StandInMode { kNoWindow, kWindow, kWindowReadyAtOnce };
+enum class StandInMode { kNoWindow, kWindow };
 
 // What the stand-in does on its next starts; kWindow with a delay shows the window late.
 void SetStandInMode(StandInMode mode, std::chrono::milliseconds window_delay = {});
