@@ -27,13 +27,35 @@ win_args=(--extra-arg=-nostdinc++ --extra-arg=-Wno-unknown-warning-option
           "--extra-arg=-isystem$gcc_dir/include/c++/$triple"
           "--extra-arg=-isystem$gcc_dir/include/c++/backward")
 
+# Keeper.exe is linked from copies of its libraries compiled for link-time optimisation:
+# the same sources again, with flags clang does not take. Each source is linted once, as
+# compiled for the tests, and the link-time flags are left out.
+win_db=$(mktemp -d)
+trap 'rm -rf "$win_db"' EXIT
+python3 - "$win_tree/compile_commands.json" "$win_db/compile_commands.json" <<'PY'
+import json
+import re
+import sys
+
+with open(sys.argv[1], encoding="utf-8") as source:
+    entries = json.load(source)
+kept = []
+for entry in entries:
+    if "_optimized.dir/" in entry.get("output", ""):
+        continue
+    entry["command"] = re.sub(r" -f(no-fat-lto-objects|lto(=\S*)?)(?=\s)", "", entry["command"])
+    kept.append(entry)
+with open(sys.argv[2], "w", encoding="utf-8") as target:
+    json.dump(kept, target, indent=1)
+PY
+
 in_db() { grep -q "\"file\": \"$root/$2\"" "$1/compile_commands.json"; }
 
 echo "lint: clang-tidy"
 for file in "${sources[@]}"; do
   [[ $file == *.cpp ]] || continue
-  if in_db "$win_tree" "$file"; then
-    clang-tidy --quiet -p "$win_tree" "${win_args[@]}" "$file" 2>/dev/null || status=1
+  if in_db "$win_db" "$file"; then
+    clang-tidy --quiet -p "$win_db" "${win_args[@]}" "$file" 2>/dev/null || status=1
   elif in_db "$host_tree" "$file"; then
     clang-tidy --quiet -p "$host_tree" "$file" 2>/dev/null || status=1
   fi
