@@ -18,12 +18,23 @@ void RegisterFormClass(const std::string& class_name, WNDPROC procedure) {
 
   // Programs without the icon group get the system's application icon.
   HICON icon = ::LoadIconA(Instance(), "MAINICON");
-  if (icon == nullptr) icon = ::LoadIconA(nullptr, IDI_APPLICATION);
+  // The caption's small icon is loaded at its own size: left to RegisterClassExA, it is
+  // made from the large one, which took 3 to 7 ms under Wine against 1 ms this way.
+  // Shared, as LoadIconA's are: the system frees it.
+  HICON small_icon = nullptr;
+  if (icon != nullptr) {
+    small_icon = static_cast<HICON>(::LoadImageA(Instance(), "MAINICON", IMAGE_ICON,
+                                                 ::GetSystemMetrics(SM_CXSMICON),
+                                                 ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+  } else {
+    icon = ::LoadIconA(nullptr, IDI_APPLICATION);
+  }
   WNDCLASSEXA window_class{};
   window_class.cbSize = sizeof window_class;
   window_class.lpfnWndProc = procedure;
   window_class.hInstance = Instance();
   window_class.hIcon = icon;
+  window_class.hIconSm = small_icon;
   window_class.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
   window_class.lpszClassName = class_name.c_str();
   if (::RegisterClassExA(&window_class) == 0)
