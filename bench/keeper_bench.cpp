@@ -148,12 +148,6 @@ double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::string ProgramPath() {
-  char path[MAX_PATH] = {};
-  const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return {path, length};
-}
-
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 bool FileExists(const std::string& path) {
@@ -229,7 +223,7 @@ bool StartThread(Kind kind, std::vector<classlib::UniqueHandle>& bare_threads) {
 // Runs this program in a child mode and returns the figures the child wrote.
 std::vector<double> RunChild(const std::string& arguments, std::chrono::milliseconds timeout) {
   ::DeleteFileA(kResultFile);
-  testbed::ChildProcess child(Quoted(ProgramPath()) + " " + arguments);
+  testbed::ChildProcess child(Quoted(testbed::ProgramPath()) + " " + arguments);
   const auto status = child.Wait(timeout);
   if (!status) throw std::runtime_error("'" + arguments + "' did not finish in time");
   std::ifstream file(kResultFile);
@@ -626,7 +620,7 @@ void MeasureRelaunches(Kind kind, const std::vector<std::int64_t>& phases, Laten
   testbed::ClearLaunches();
   testbed::SetStandInMode(testbed::StandInMode::kWindow);
   {
-    const testbed::ChildProcess host(Quoted(ProgramPath()) + " " +
+    const testbed::ChildProcess host(Quoted(testbed::ProgramPath()) + " " +
                                      ChildArguments("relaunch-host", kind, {}));
     for (const std::int64_t phase_ms : phases) {
       SoleTargetWindow();

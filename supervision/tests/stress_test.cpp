@@ -9,6 +9,7 @@
 #include "tests/testbed/program_info.h"
 #include "tests/testbed/stand_in.h"
 #include "tests/testbed/target_test_base.h"
+#include "tests/testbed/waiting.h"
 #include "tests/testbed/window_lookup.h"
 
 namespace {
@@ -20,21 +21,22 @@ using Report = std::map<std::string, long long>;
 std::string StressPath() { return std::string(testbed::kHiDirectory) + "stress.txt"; }
 
 Report WaitForReport(std::chrono::seconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream file(StressPath());
-    Report report;
-    std::string name;
-    long long value = 0;
-    while (file >> name >> value) report[name] = value;
-    if (!report.empty()) {
-      for (const auto& [figure, number] : report) std::cout << figure << ' ' << number << '\n';
-      return report;
-    }
-    ::Sleep(200);
+  Report report;
+  const bool reported = testbed::WaitUntil(
+      [&] {
+        std::ifstream file(StressPath());
+        std::string name;
+        long long value = 0;
+        while (file >> name >> value) report[name] = value;
+        return !report.empty();
+      },
+      timeout);
+  if (!reported) {
+    ADD_FAILURE() << "no report from the stress host";
+    return {};
   }
-  ADD_FAILURE() << "no report from the stress host";
-  return {};
+  for (const auto& [figure, number] : report) std::cout << figure << ' ' << number << '\n';
+  return report;
 }
 
 std::string HostCommand(const std::string& arguments) {

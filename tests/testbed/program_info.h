@@ -31,12 +31,17 @@ inline std::int64_t CreatedMs(HANDLE process) {
   return ::GetProcessTimes(process, &created, &exited, &kernel, &user) ? MsOf(created) : 0;
 }
 
-// The folder of the running program, with a trailing backslash.
-inline std::string ProgramDirectory() {
+// The full path of the running program.
+inline std::string ProgramPath() {
   char path[MAX_PATH] = {};
   const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-  const std::string result(path, length);
-  return result.substr(0, result.find_last_of('\\') + 1);
+  return {path, length};
+}
+
+// The folder of the running program, with a trailing backslash.
+inline std::string ProgramDirectory() {
+  const std::string path = ProgramPath();
+  return path.substr(0, path.find_last_of('\\') + 1);
 }
 
 }  // namespace testbed
