@@ -61,7 +61,11 @@ struct Settings {
   int watchdogs = 200;  // threads in each process
   int seconds = 10;     // length of each process's measurement
   int rounds = 3;       // processes of each kind, taken in turns
-  int cycles = 80;      // relaunches measured for each kind
+  // Relaunches of each kind. Their moments step through the cycle, so the median rests on
+  // the few relaunches nearest the middle and on how many fall past the cycle's end; with
+  // the spread seen here, medians of 80 put the two kinds up to 5% apart by chance, and
+  // medians of 200 about 3%.
+  int cycles = 200;
 };
 
 struct CountOption {
@@ -622,6 +626,14 @@ void MeasureRelaunches(Kind kind, const std::vector<std::int64_t>& phases, Laten
   {
     const testbed::ChildProcess host(Quoted(testbed::ProgramPath()) + " " +
                                      ChildArguments("relaunch-host", kind, {}));
+    // The host's first start of the target is not a moment to count from: the host is
+    // still starting itself and the shell is new to it, and relaunches counted from that
+    // start came up to 60 ms off the rest. So the first window is closed unmeasured.
+    const HWND first_window = SoleTargetWindow();
+    ::PostMessageA(first_window, WM_CLOSE, 0, 0);
+    if (!NextStartAfter(WaitUntilGone(first_window), 5s)) {
+      throw std::runtime_error("the host did not start the target again within 5 s");
+    }
     for (const std::int64_t phase_ms : phases) {
       SoleTargetWindow();
       // Longer than a cycle: a second start the thread made before the window showed
