@@ -590,8 +590,10 @@ struct Latencies {
   int missed = 0;                   // closes that no start followed in time
 };
 
-// Waits until `window` is destroyed and returns the time it was last seen, in NowMs.
-std::int64_t WaitUntilGone(HWND window) {
+// Closes the target's window, waits until it is destroyed and returns the time it was
+// last seen, in NowMs.
+std::int64_t CloseTargetWindow(HWND window) {
+  ::PostMessageA(window, WM_CLOSE, 0, 0);
   const Clock::time_point start = Clock::now();
   std::int64_t seen_ms = testbed::NowMs();
   while (::IsWindow(window)) {
@@ -629,9 +631,7 @@ void MeasureRelaunches(Kind kind, const std::vector<std::int64_t>& phases, Laten
     // The host's first start of the target is not a moment to count from: the host is
     // still starting itself and the shell is new to it, and relaunches counted from that
     // start came up to 60 ms off the rest. So the first window is closed unmeasured.
-    const HWND first_window = SoleTargetWindow();
-    ::PostMessageA(first_window, WM_CLOSE, 0, 0);
-    if (!NextStartAfter(WaitUntilGone(first_window), 5s)) {
+    if (!NextStartAfter(CloseTargetWindow(SoleTargetWindow()), 5s)) {
       throw std::runtime_error("the host did not start the target again within 5 s");
     }
     for (const std::int64_t phase_ms : phases) {
@@ -645,8 +645,7 @@ void MeasureRelaunches(Kind kind, const std::vector<std::int64_t>& phases, Laten
       if (close_at_ms > now_ms) ::Sleep(static_cast<DWORD>(close_at_ms - now_ms));
       const HWND window = SoleTargetWindow();
       const std::int64_t closed_ms = testbed::NowMs();
-      ::PostMessageA(window, WM_CLOSE, 0, 0);
-      const std::int64_t gone_ms = WaitUntilGone(window);
+      const std::int64_t gone_ms = CloseTargetWindow(window);
       latencies.gone_ms.push_back(static_cast<double>(gone_ms - closed_ms));
       if (const auto latency = NextStartAfter(gone_ms, 5s)) {
         latencies.measured_ms.push_back(*latency);
@@ -715,9 +714,7 @@ std::vector<double> ShellStartsMs(int runs) {
   supervision::LaunchTarget();
   std::vector<double> ms;
   for (int run = 0; run < runs; ++run) {
-    const HWND window = SoleTargetWindow();
-    ::PostMessageA(window, WM_CLOSE, 0, 0);
-    WaitUntilGone(window);
+    CloseTargetWindow(SoleTargetWindow());
     ::Sleep(TMyThread::kCycleMs / 2);
     const std::int64_t called_ms = testbed::NowMs();
     supervision::LaunchTarget();
