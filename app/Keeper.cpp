@@ -1,12 +1,14 @@
 #include <windows.h>
 
 #include "app/Unit1.h"
+#include "app/dll_search.h"
 #include "classlib/application.h"
 
 using classlib::Application;
 
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*command_line*/,
                    int /*show*/) {
+  keeper::LoadDllsFromTheSystemFolderOnly();
   UINT status = 0;
   try {
     Application->Initialize();

@@ -18,6 +18,28 @@ std::string ProgramPath() {
 
 TApplication the_application;
 
+// The window state the program was started to show its main window in: minimised from a
+// shortcut set to "Minimized" or `start /min`, maximised from one set to "Maximized",
+// otherwise normal. Asked explicitly: whether the system applies the start-up show
+// command to a program's first window by itself is its guess, not a promise.
+TWindowState StartUpWindowState() noexcept {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  ::GetStartupInfoA(&startup);
+  if ((startup.dwFlags & STARTF_USESHOWWINDOW) == 0) return TWindowState::wsNormal;
+  switch (startup.wShowWindow) {
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+    case SW_FORCEMINIMIZE:
+      return TWindowState::wsMinimized;
+    case SW_SHOWMAXIMIZED:
+      return TWindowState::wsMaximized;
+    default:
+      return TWindowState::wsNormal;
+  }
+}
+
 }  // namespace
 
 TApplication* const Application = &the_application;
@@ -38,6 +60,7 @@ void TApplication::Initialize() {
 
 void TApplication::Run() {
   if (main_form_ == nullptr) return;
+  main_form_->SetWindowState(StartUpWindowState());
   main_form_->Show();
   MSG message{};
   for (;;) {

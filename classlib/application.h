@@ -34,7 +34,8 @@ class TApplication : public TComponent {
     if (main_form_ == nullptr) main_form_ = &form;
     reference = &form;
   }
-  // Shows the main form and handles messages until the application is told to end.
+  // Shows the main form as the program was started to show it (minimised, maximised or
+  // normal) and handles messages until the application is told to end.
   void Run();
   // Handles the messages waiting in the queue, as Run would, and returns.
   void ProcessMessages();

@@ -137,7 +137,17 @@ void TForm::SetCaption(const std::string& value) {
 }
 
 void TForm::Show() {
-  ::ShowWindow(window_.get(), SW_SHOW);
+  switch (window_state_) {
+    case TWindowState::wsMinimized:
+      ::ShowWindow(window_.get(), SW_SHOWMINNOACTIVE);
+      return;
+    case TWindowState::wsMaximized:
+      ::ShowWindow(window_.get(), SW_SHOWMAXIMIZED);
+      break;
+    case TWindowState::wsNormal:
+      ::ShowWindow(window_.get(), SW_SHOW);
+      break;
+  }
   ::UpdateWindow(window_.get());
   ::SetForegroundWindow(window_.get());
   RestoreFocus();

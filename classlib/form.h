@@ -76,6 +76,9 @@ constexpr PublishedMethod Method(std::string_view name) {
   return {name, [](TForm& form, TObject* Sender) { (static_cast<Form&>(form).*kMethod)(Sender); }};
 }
 
+// How a form shows: as placed, minimised to the task bar, or filling the screen.
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+
 // A top-level window built from a form stream: its own properties, its controls, their
 // event bindings. Keyboard navigation works as in a dialog (Tab, Shift+Tab, Space,
 // Enter); closing the application's main form ends the application.
@@ -104,6 +107,11 @@ class TForm : public TComponent {
   void SetBounds(const Bounds& bounds);
   void SetCaption(const std::string& value);
 
+  [[nodiscard]] TWindowState WindowState() const noexcept { return window_state_; }
+  // The state the form takes when it is next shown.
+  void SetWindowState(TWindowState state) noexcept { window_state_ = state; }
+
+  // Shows the form in its window state; a minimised form does not take the activation.
   void Show();
   // Hides the form; closing the main form also ends the application.
   void Close();
@@ -135,6 +143,7 @@ class TForm : public TComponent {
   bool system_color_ = true;
   COLORREF color_ = COLOR_BTNFACE;
   UniqueFont font_;
+  TWindowState window_state_ = TWindowState::wsNormal;
   // The control that had the focus when the form was last deactivated.
   HWND focused_ = nullptr;
   std::vector<std::pair<const PublishedField*, TComponent*>> fields_;

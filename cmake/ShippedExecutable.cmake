@@ -4,6 +4,8 @@
 #  - Its debug information moves to TARGET's file name + .debug beside it, and the
 #    executable, stripped, names that file in a .gnu_debuglink section with its CRC, so
 #    it ships lean and a debugger still reads a crash with symbols and lines.
+#  - Its header's time stamp is zero, so that a build of the same sources gives the same
+#    bytes.
 #  - A linker map beside it (TARGET's file name + .map): scripts/bench.sh sums it per
 #    object to show what takes the room.
 include_guard(GLOBAL)
@@ -80,10 +82,13 @@ function(keeper_shipped_executable target)
   keeper_link_time_optimized(${target})
   set(file $<TARGET_FILE:${target}>)
   target_link_options(${target} PRIVATE "LINKER:-Map=${file}.map")
+  # objcopy stamps the time it writes a PE file into its header, unless the environment
+  # gives one: the header's time stamp is left at zero, as the linker leaves it.
+  set(objcopy ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_OBJCOPY})
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${file} ${file}.debug
-    COMMAND ${CMAKE_STRIP} --strip-all ${file}
-    COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=${file}.debug ${file}
+    COMMAND ${objcopy} --only-keep-debug ${file} ${file}.debug
+    COMMAND ${objcopy} --strip-all ${file}
+    COMMAND ${objcopy} --add-gnu-debuglink=${file}.debug ${file}
     COMMENT "Moving the debug information of ${target} into a file of its own"
     VERBATIM)
 endfunction()

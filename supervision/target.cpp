@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <atomic>
+
 namespace supervision {
 
 namespace {
@@ -10,14 +12,32 @@ using ShellExecuteFunction = decltype(&::ShellExecuteA);
 
 // The shell's library brings a dozen more with it (COM, the common controls, ...), which
 // would make every start of Keeper that much slower than a plain window's, although many
-// runs never start the target. It is loaded at the first start instead, and stays loaded
-// for the life of the process: a watchdog may be inside it at any moment until the end.
-// Null when the system cannot provide it; the start then fails silently, like any other.
-ShellExecuteFunction LoadShellExecute() noexcept {
-  const HMODULE shell = ::LoadLibraryA("shell32.dll");
+// runs never start the target. It is loaded at a start of the target instead, and once
+// loaded it stays loaded for the life of the process: a watchdog may be inside it at any
+// moment until the end.
+//
+// Any thread may store the function; a loaded launch only reads it, with no lock. Threads
+// that find it missing at the same moment each load the library, which only counts the
+// module's references up.
+constinit std::atomic<ShellExecuteFunction> loaded_shell_execute{nullptr};
+
+// The shell's ShellExecuteA, loaded from the system folder only, never through the DLL
+// search path. Null when the system cannot provide it now (short of memory or address
+// space, say): the start then fails silently like any other, and the next one tries again.
+ShellExecuteFunction LoadedShellExecute() noexcept {
+  if (const ShellExecuteFunction loaded = loaded_shell_execute.load(std::memory_order_acquire)) {
+    return loaded;
+  }
+  const HMODULE shell = ::LoadLibraryExA("shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (shell == nullptr) return nullptr;
-  return reinterpret_cast<ShellExecuteFunction>(
+  const auto function = reinterpret_cast<ShellExecuteFunction>(
       reinterpret_cast<void*>(::GetProcAddress(shell, "ShellExecuteA")));
+  if (function == nullptr) {
+    ::FreeLibrary(shell);
+    return nullptr;
+  }
+  loaded_shell_execute.store(function, std::memory_order_release);
+  return function;
 }
 
 }  // namespace
@@ -27,8 +47,7 @@ bool ProbeTarget() noexcept {
 }
 
 void LaunchTarget() noexcept {
-  // Loaded once, whichever thread starts the target first.
-  static const ShellExecuteFunction shell_execute = LoadShellExecute();
+  const ShellExecuteFunction shell_execute = LoadedShellExecute();
   if (shell_execute == nullptr) return;
   shell_execute(kTarget.owner_window, kTarget.verb, kTarget.file, kTarget.parameters,
                 kTarget.directory, kTarget.show_mode);

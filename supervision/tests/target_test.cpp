@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "classlib/window_handle.h"
 #include "supervision/target.h"
+#include "tests/testbed/processes.h"
+#include "tests/testbed/program_info.h"
 #include "tests/testbed/stand_in.h"
 #include "tests/testbed/target_test_base.h"
 #include "tests/testbed/target_window.h"
@@ -58,6 +61,18 @@ TEST_F(TargetTest, LaunchOfAMissingTargetReturnsAndShowsNothing) {
   for (const HWND window : before) std::erase(after, window);
   EXPECT_TRUE(after.empty()) << after.size() << " new window(s) appeared";
   EXPECT_TRUE(testbed::ReadLaunches().empty());
+}
+
+// A host whose loader refuses the shell's library once: the first launch starts nothing,
+// the next loads the library from the system folder and starts the target, and the one
+// after that finds it loaded.
+TEST_F(TargetTest, AFailedLoadOfTheShellIsTriedAgainAtTheNextLaunch) {
+  testbed::ChildProcess host("\"" + testbed::ProgramDirectory() + "shell_load_host.exe\"");
+  EXPECT_EQ(host.Wait(testbed::kPatience), std::optional<DWORD>(2))
+      << "how often the shell's library was asked for (100: not from the system folder only)";
+  EXPECT_EQ(testbed::WaitForLaunches(2).size(), 2u);
+  ::Sleep(1500);
+  EXPECT_EQ(testbed::ReadLaunches().size(), 2u);
 }
 
 }  // namespace

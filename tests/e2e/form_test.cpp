@@ -1,6 +1,8 @@
 // The main form as the user finds it, moves around it with the keyboard and closes it.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tests/e2e/keeper_process.h"
 #include "tests/testbed/boxes.h"
 #include "tests/testbed/input.h"
@@ -43,6 +45,46 @@ TEST_F(FormTest, ShowsForm1WithItsTwoButtonsInPlace) {
     EXPECT_TRUE(::IsWindowVisible(button));
     EXPECT_TRUE(::IsWindowEnabled(button));
     EXPECT_EQ(PlacementOf(testbed::RectInParent(button)), c.in_client_area);
+  }
+}
+
+// Keeper opens its window the way it was started: minimised from a shortcut set to
+// "Minimized" or `start /min`, maximised from one set to "Maximized", otherwise normal at
+// the form's place and size, which a minimised or maximised window takes when restored.
+TEST_F(FormTest, OpensAsItWasStartedToShow) {
+  struct Case {
+    const char* name;
+    std::optional<WORD> show_command;
+    bool minimised;
+    bool maximised;
+  };
+  const Case cases[] = {
+      {"no show command", std::nullopt, false, false},
+      {"SW_SHOWNORMAL", SW_SHOWNORMAL, false, false},
+      {"SW_SHOWMINNOACTIVE", SW_SHOWMINNOACTIVE, true, false},
+      {"SW_SHOWMAXIMIZED", SW_SHOWMAXIMIZED, false, true},
+  };
+  constexpr Placement kFormPlace{192, 107, 870, 640};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const KeeperProcess keeper(KeeperPath(), c.show_command);
+    const HWND form = keeper.Form();
+    EXPECT_EQ(testbed::WindowText(form), "Form1");
+    EXPECT_TRUE(testbed::WaitUntil([&] {
+      return (::IsIconic(form) != FALSE) == c.minimised &&
+             (::IsZoomed(form) != FALSE) == c.maximised;
+    })) << "minimised "
+        << ::IsIconic(form) << ", maximised " << ::IsZoomed(form);
+    if (!c.minimised && !c.maximised) {
+      EXPECT_EQ(PlacementOf(testbed::ScreenRect(form)), kFormPlace) << "opened at";
+    }
+    // As the user restores it with the caption's button or the window menu.
+    ::PostMessageA(form, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(testbed::WaitUntil([&] {
+      return PlacementOf(testbed::ScreenRect(form)) == kFormPlace && !::IsIconic(form) &&
+             !::IsZoomed(form);
+    })) << "restored to "
+        << PlacementOf(testbed::ScreenRect(form));
   }
 }
 

@@ -66,7 +66,8 @@ std::string WindowsPath(const std::string& path) {
   return windows;
 }
 
-KeeperProcess::KeeperProcess(const std::string& path) : process_("\"" + path + "\"") {
+KeeperProcess::KeeperProcess(const std::string& path, std::optional<WORD> show_command)
+    : process_("\"" + path + "\"", show_command) {
   const DWORD process_id = ProcessId();
   std::vector<HWND> windows;
   testbed::WaitUntil([&] { return !(windows = testbed::VisibleWindowsOf(process_id)).empty(); },

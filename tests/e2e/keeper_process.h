@@ -27,12 +27,14 @@ void SetKeeperPath(const std::string& path);
 // ("Z:\work\x"); Windows paths pass unchanged.
 std::string WindowsPath(const std::string& path);
 
-// Starts a Keeper executable, waits (bounded) for its main form and ends the process at
+// Starts a Keeper executable (with a show command in its start-up information, if
+// given), waits (bounded) for its main form and ends the process at
 // the end of its scope if it still runs, with any target it was just starting. Throws
 // when no form shows.
 class KeeperProcess {
  public:
-  explicit KeeperProcess(const std::string& path = KeeperPath());
+  explicit KeeperProcess(const std::string& path = KeeperPath(),
+                         std::optional<WORD> show_command = std::nullopt);
   KeeperProcess(const KeeperProcess&) = delete;
   KeeperProcess& operator=(const KeeperProcess&) = delete;
   ~KeeperProcess();

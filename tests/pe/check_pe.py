@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
-"""check_pe.py EXE MACHINE [FORM_STREAM]: checks what the shipped executable promises.
+"""check_pe.py EXE MACHINE VERSION [FORM_STREAM]: checks what the shipped executable promises.
 
 Read back from the file itself:
 - a GUI program for MACHINE (i386 or x86_64); ASLR (dynamic base, with relocations to
-  make it real) and DEP (NX compatible) on; a 32-bit build large-address-aware;
+  make it real, and high-entropy addresses on 64-bit), DEP (NX compatible) and
+  terminal-server awareness on; a 32-bit build large-address-aware;
+- no section both writable and executable;
+- stack protection: the guard's check is linked in (EXE's linker map, EXE.map);
 - a 1 MiB stack reserve in the header, which every thread takes;
-- no runtime DLLs of ours: imports only from the system's own libraries;
+- no runtime DLLs of ours: imports only from the system's own libraries, and not from
+  the shell's, which Keeper loads from the system folder when it first starts the target;
+- version information with VERSION as its file and product version, and the names that
+  Explorer shows;
 - no debug information, and a debug link naming the file beside it that holds it;
 - the icon group MAINICON: one 32x32 image with 16 colours (4 bits a pixel), as its
   image's own header says too;
@@ -24,7 +30,15 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "comctl
                "advapi32.dll", "msvcrt.dll", "psapi.dll", "ole32.dll"}
 MACHINES = {"i386": 0x14C, "x86_64": 0x8664}
 STACK_RESERVE = 1024 * 1024
-RT_ICON, RT_RCDATA, RT_GROUP_ICON, RT_MANIFEST = 3, 10, 14, 24
+RT_ICON, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 10, 14, 16, 24
+DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT, TERMINAL_SERVER_AWARE = 0x40, 0x20, 0x100, 0x8000
+SCN_MEM_EXECUTE, SCN_MEM_WRITE = 0x20000000, 0x80000000
+VERSION_STRINGS = {
+    "FileDescription": "Keeper: keeps Zantrel1 running",
+    "ProductName": "Keeper",
+    "OriginalFilename": "Keeper.exe",
+    "InternalName": "Keeper",
+}
 ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
 ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
 COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
@@ -47,12 +61,17 @@ class Image:
         (self.machine, section_count, _, _, _, optional_size,
          self.characteristics) = struct.unpack_from("<HHIIIHH", data, pe + 4)
         optional = pe + 24
+        self.characteristics_offset = pe + 22
+        self.dll_characteristics_offset = optional + 70
         self.is64 = struct.unpack_from("<H", data, optional)[0] == 0x20B
         self.subsystem, self.dll_characteristics = struct.unpack_from("<HH", data, optional + 68)
+        self.directories_offset = optional + (112 if self.is64 else 96)
         self.stack_reserve = struct.unpack_from("<Q" if self.is64 else "<I", data, optional + 72)[0]
-        directories = optional + (112 if self.is64 else 96)
-        self.directories = [struct.unpack_from("<II", data, directories + 8 * i) for i in range(6)]
+        self.directories = [struct.unpack_from("<II", data, self.directories_offset + 8 * i)
+                            for i in range(6)]
         self.sections = {}
+        self.section_flags = {}
+        self.section_flags_offsets = {}
         for i in range(section_count):
             entry = optional + optional_size + 40 * i
             name = data[entry:entry + 8].rstrip(b"\0").decode("ascii", "replace")
@@ -61,6 +80,8 @@ class Image:
                 start = symbols + 18 * symbol_count + int(name[1:])
                 name = data[start:data.index(b"\0", start)].decode("ascii", "replace")
             self.sections[name] = struct.unpack_from("<IIII", data, entry + 8)
+            self.section_flags[name] = struct.unpack_from("<I", data, entry + 36)[0]
+            self.section_flags_offsets[name] = entry + 36
 
     def offset(self, rva):
         for virtual_size, virtual_address, raw_size, raw_pointer in self.sections.values():
@@ -73,6 +94,10 @@ class Image:
         return self.data[raw_pointer:raw_pointer + raw_size]
 
     def imported_dlls(self):
+        return [name.lower() for _, name in self.imported_dll_names()]
+
+    def imported_dll_names(self):
+        """[(file offset, name)] of each DLL named in the import table, as written there."""
         names = []
         offset = self.offset(self.directories[1][0])
         while True:
@@ -80,7 +105,7 @@ class Image:
             if name_rva == 0 and lookup == 0 and thunk == 0:
                 return names
             start = self.offset(name_rva)
-            names.append(self.data[start:self.data.index(b"\0", start)].decode("ascii").lower())
+            names.append((start, self.data[start:self.data.index(b"\0", start)].decode("ascii")))
             offset += 20
 
     def resources(self):
@@ -117,12 +142,20 @@ def check_header(image, machine_name):
         failures.append(f"machine {image.machine:#x}, expected {machine_name}")
     if image.subsystem != 2:
         failures.append(f"subsystem {image.subsystem}, expected 2 (Windows GUI)")
-    if not image.dll_characteristics & 0x40:
+    if not image.dll_characteristics & DYNAMIC_BASE:
         failures.append("ASLR off: no DYNAMIC_BASE")
-    if image.directories[5] == (0, 0) or 0 in image.directories[5]:
+    if image.directories[5] == (0, 0) or 0 in image.directories[5] or ".reloc" not in image.sections:
         failures.append("ASLR ineffective: no relocations")
-    if not image.dll_characteristics & 0x100:
+    if machine_name == "x86_64" and not image.dll_characteristics & HIGH_ENTROPY_VA:
+        failures.append("ASLR without high-entropy addresses: no HIGH_ENTROPY_VA")
+    if not image.dll_characteristics & NX_COMPAT:
         failures.append("DEP off: no NX_COMPAT")
+    if not image.dll_characteristics & TERMINAL_SERVER_AWARE:
+        failures.append("not TERMINAL_SERVER_AWARE")
+    writable_code = [name for name, flags in image.section_flags.items()
+                     if flags & SCN_MEM_WRITE and flags & SCN_MEM_EXECUTE]
+    if writable_code:
+        failures.append("sections both writable and executable: " + ", ".join(writable_code))
     if machine_name == "i386" and not image.characteristics & 0x20:
         failures.append("not LARGE_ADDRESS_AWARE")
     if image.stack_reserve != STACK_RESERVE:
@@ -131,6 +164,74 @@ def check_header(image, machine_name):
                if dll not in SYSTEM_DLLS and not dll.startswith("api-ms-win-")]
     if foreign:
         failures.append("imports non-system DLLs: " + ", ".join(foreign))
+    if "shell32.dll" in image.imported_dlls():
+        failures.append("imports shell32.dll, which it is to load when it first starts the target")
+    return failures
+
+
+def check_stack_protection(map_path):
+    try:
+        with open(map_path, encoding="utf-8", errors="replace") as linker_map:
+            text = linker_map.read()
+    except OSError as error:
+        return [f"no linker map to show stack protection: {map_path}: {error.strerror}"]
+    if "__stack_chk_fail" not in text or "__stack_chk_guard" not in text:
+        return ["no stack protection: the linker map has no __stack_chk_fail and __stack_chk_guard"]
+    return []
+
+
+def version_blocks(data, offset=0, end=None):
+    """Yields (key, value bytes, children offset, block end) of each block of a version
+    resource from offset to end: WORD length, WORD value length, WORD type, the key in
+    UTF-16, padding to 32 bits, the value, padding, the children."""
+    end = len(data) if end is None else end
+    while offset + 6 <= end:
+        length, value_length, kind = struct.unpack_from("<HHH", data, offset)
+        if length == 0:
+            return
+        key_end = offset + 6
+        while data[key_end:key_end + 2] != b"\0\0":
+            key_end += 2
+        key = data[offset + 6:key_end].decode("utf-16-le")
+        value_start = (key_end + 2 + 3) // 4 * 4
+        value_size = value_length * 2 if kind == 1 else value_length
+        value = data[value_start:value_start + value_size]
+        children = (value_start + value_size + 3) // 4 * 4
+        block_end = offset + length
+        yield key, value, children, block_end
+        offset = (block_end + 3) // 4 * 4
+
+
+def check_version(resources, version):
+    info = resources.get((RT_VERSION, 1))
+    if info is None:
+        return ["no version information (resource type 16, id 1)"]
+    failures = []
+    quad = tuple(int(part) for part in (version.split(".") + ["0"] * 4)[:4])
+    root = next(version_blocks(info), None)
+    if root is None or root[0] != "VS_VERSION_INFO":
+        return ["the version information does not start with VS_VERSION_INFO"]
+    _, fixed, children, end = root
+    signature, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<6I", fixed, 0)
+    if signature != 0xFEEF04BD:
+        failures.append(f"the fixed version information's signature is {signature:#x}")
+    for name, ms, ls in (("file", file_ms, file_ls), ("product", product_ms, product_ls)):
+        numbers = (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+        if numbers != quad:
+            failures.append(f"the {name} version is {'.'.join(map(str, numbers))}, expected "
+                            f"{'.'.join(map(str, quad))}")
+    strings = {}
+    for key, _, table_list, table_list_end in version_blocks(info, children, end):
+        if key != "StringFileInfo":
+            continue
+        for _, _, entries, entries_end in version_blocks(info, table_list, table_list_end):
+            for name, value, _, _ in version_blocks(info, entries, entries_end):
+                strings[name] = value.decode("utf-16-le").rstrip("\0")
+    expected = dict(VERSION_STRINGS, FileVersion=version, ProductVersion=version)
+    for name, value in expected.items():
+        if strings.get(name) != value:
+            failures.append(f"the version information's {name} is {strings.get(name)!r}, "
+                            f"expected {value!r}")
     return failures
 
 
@@ -185,7 +286,7 @@ def check_icon(resources):
     return failures
 
 
-def check_manifest(resources):
+def check_manifest(resources, version):
     manifest = resources.get((RT_MANIFEST, 1))
     if manifest is None:
         return ["no application manifest (resource type 24, id 1)"]
@@ -194,6 +295,11 @@ def check_manifest(resources):
     except ET.ParseError as error:
         return [f"the manifest is not well-formed XML: {error}"]
     failures = []
+    identities = [element.get("version") for element in root.findall(ASM_V1 + "assemblyIdentity")]
+    quad = ".".join((version.split(".") + ["0"] * 4)[:4])
+    if identities != [quad]:
+        failures.append(f"the manifest's assemblyIdentity versions are {identities}, expected "
+                        f"['{quad}']")
     levels = [element.get("level") for element in root.iter(ASM_V3 + "requestedExecutionLevel")]
     if levels != ["asInvoker"]:
         failures.append(f"requested execution levels {levels}, expected ['asInvoker']")
@@ -226,19 +332,25 @@ def check_form(resources, stream_path):
     return []
 
 
-def check(path, machine_name, stream_path=None):
-    with open(path, "rb") as exe:
-        image = Image(exe.read())
+def check_image(image, path, machine_name, version, stream_path=None, map_path=None):
     resources = image.resources()
-    failures = (check_header(image, machine_name) + check_debug_information(image, path) +
-                check_icon(resources) + check_manifest(resources))
+    failures = (check_header(image, machine_name) +
+                check_stack_protection(map_path or path + ".map") +
+                check_debug_information(image, path) + check_icon(resources) +
+                check_manifest(resources, version) + check_version(resources, version))
     if stream_path:
         failures += check_form(resources, stream_path)
     return failures
 
 
+def check(path, machine_name, version, stream_path=None):
+    with open(path, "rb") as exe:
+        image = Image(exe.read())
+    return check_image(image, path, machine_name, version, stream_path)
+
+
 def main():
-    if len(sys.argv) not in (3, 4) or sys.argv[2] not in MACHINES:
+    if len(sys.argv) not in (4, 5) or sys.argv[2] not in MACHINES:
         print(__doc__, file=sys.stderr)
         return 2
     try:

@@ -17,9 +17,13 @@ void EndProcess(HANDLE process, UINT status) {
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::string& command_line) {
+ChildProcess::ChildProcess(const std::string& command_line, std::optional<WORD> show_command) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
+  if (show_command.has_value()) {
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = *show_command;
+  }
   PROCESS_INFORMATION info{};
   std::string writable = command_line;
   if (!::CreateProcessA(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,

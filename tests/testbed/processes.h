@@ -15,7 +15,10 @@ namespace testbed {
 // A process started by a test; ended when it goes out of scope, if it still runs.
 class ChildProcess {
  public:
-  explicit ChildProcess(const std::string& command_line);
+  // `show_command`, when given, is passed in the start-up information, as a shortcut or
+  // `start /min` passes it.
+  explicit ChildProcess(const std::string& command_line,
+                        std::optional<WORD> show_command = std::nullopt);
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess();

@@ -30,7 +30,15 @@ void SetStandInMode(StandInMode mode, std::chrono::milliseconds window_delay) {
   if (!file) throw std::runtime_error("cannot write " + HiPath("mode.txt"));
 }
 
-void RemoveStandIn() { ::DeleteFileA(HiPath("Zantrel1.exe").c_str()); }
+void RemoveStandIn() {
+  ::MoveFileExA(HiPath("Zantrel1.exe").c_str(), HiPath("Zantrel1.away").c_str(),
+                MOVEFILE_REPLACE_EXISTING);
+}
+
+void RestoreStandIn() {
+  ::MoveFileExA(HiPath("Zantrel1.away").c_str(), HiPath("Zantrel1.exe").c_str(),
+                MOVEFILE_REPLACE_EXISTING);
+}
 
 void ClearLaunches() { ::DeleteFileA(HiPath("launches.log").c_str()); }
 

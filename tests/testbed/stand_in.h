@@ -18,8 +18,10 @@ enum class StandInMode { kNoWindow, kWindow };
 
 // What the stand-in does on its next starts; kWindow with a delay shows the window late.
 void SetStandInMode(StandInMode mode, std::chrono::milliseconds window_delay = {});
-// Takes D:\Hi\Zantrel1.exe away, so that a start of the target fails.
+// Takes D:\Hi\Zantrel1.exe away, so that a start of the target fails, until
+// RestoreStandIn puts it back (TargetTestBase does after each test).
 void RemoveStandIn();
+void RestoreStandIn();
 // Forgets the launches recorded so far.
 void ClearLaunches();
 // Ends every process of the stand-in that runs now, also one started so recently that it

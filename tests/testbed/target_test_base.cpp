@@ -10,6 +10,9 @@ void TargetTestBase::SetUp() {
   SetStandInMode(StandInMode::kNoWindow);
 }
 
-void TargetTestBase::TearDown() { EndRunningTargets(); }
+void TargetTestBase::TearDown() {
+  EndRunningTargets();
+  RestoreStandIn();
+}
 
 }  // namespace testbed

@@ -6,8 +6,8 @@
 
 namespace testbed {
 
-// Starts from no recorded launches and a stand-in that shows no window, and ends every
-// stand-in that runs at the end.
+// Starts from no recorded launches and a stand-in that shows no window; at the end, ends
+// every stand-in that runs and puts back one a test took away.
 class TargetTestBase : public ::testing::Test {
  protected:
   void SetUp() override;

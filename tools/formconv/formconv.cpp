@@ -26,6 +26,7 @@ namespace formstream = classlib::formstream;
 constexpr std::string_view kUsage =
     "Usage: formconv IN OUT\n"
     "       formconv --help\n"
+    "       formconv --version\n"
     "\n"
     "Converts a form between its binary stream and its text form. An IN that\n"
     "starts with \"TPF0\" is a binary stream and becomes text; anything else is\n"
@@ -115,6 +116,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << kUsage;
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << "formconv " << KEEPER_VERSION << '\n';
     return 0;
   }
   if (args.size() != 2) {

@@ -1,0 +1,4 @@
+// A DLL that stands for one planted beside a program: it does nothing but load.
+#include <windows.h>
+
+BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD /*reason*/, LPVOID /*reserved*/) { return TRUE; }

@@ -1,0 +1,50 @@
+// A process whose loader refuses the shell's library once, as a system short of memory
+// or address space would:
+//   shell_load_host
+// launches the target three times and returns how often the shell's library was asked
+// for, or kWrongLoad when it was asked for other than from the system folder only.
+//
+// The host links its own LoadLibraryExA in place of kernel32's: it defines the import
+// slot that the calls in the supervision library go through, so the linker takes this
+// one and not the import library's.
+#include <windows.h>
+
+#include "supervision/target.h"
+
+namespace {
+
+constexpr int kWrongLoad = 100;
+
+int shell_loads = 0;
+bool wrong_load = false;
+
+HMODULE WINAPI RefusingOnceLoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags) {
+  using Loader = decltype(&::LoadLibraryExA);
+  static const auto system_loader = reinterpret_cast<Loader>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "LoadLibraryExA")));
+  if (::lstrcmpiA(name, "shell32.dll") == 0) {
+    ++shell_loads;
+    if (file != nullptr || flags != LOAD_LIBRARY_SEARCH_SYSTEM32) wrong_load = true;
+    if (shell_loads == 1) {
+      ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+  }
+  return system_loader(name, file, flags);
+}
+
+}  // namespace
+
+extern "C" {
+#if defined(_WIN64)
+decltype(&::LoadLibraryExA) kernel32_slot asm("__imp_LoadLibraryExA") = &RefusingOnceLoadLibraryExA;
+#else
+decltype(&::LoadLibraryExA) kernel32_slot asm("__imp__LoadLibraryExA@12") =
+    &RefusingOnceLoadLibraryExA;
+#endif
+}
+
+int main() {
+  for (int launch = 0; launch < 3; ++launch) supervision::LaunchTarget();
+  return wrong_load ? kWrongLoad : shell_loads;
+}

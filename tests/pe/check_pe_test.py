@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""check_pe_test.py EXE MACHINE VERSION: each hardening and version check of check_pe.py
+passes on EXE as built and fails on a copy patched to lack what it checks."""
+import os
+import struct
+import sys
+import tempfile
+
+import check_pe
+
+
+def set_bits(offset, mask, clear=False):
+    def patch(data, _image):
+        value = struct.unpack_from("<H" if mask <= 0xFFFF else "<I", data, offset(_image))[0]
+        value = value & ~mask if clear else value | mask
+        struct.pack_into("<H" if mask <= 0xFFFF else "<I", data, offset(_image), value)
+    return patch
+
+
+def clear_dll_characteristic(mask):
+    return set_bits(lambda image: image.dll_characteristics_offset, mask, clear=True)
+
+
+def drop_relocations(data, image):
+    struct.pack_into("<II", data, image.directories_offset + 8 * 5, 0, 0)
+
+
+def writable_text(data, image):
+    offset = image.section_flags_offsets[".text"]
+    struct.pack_into("<I", data, offset, image.section_flags[".text"] | check_pe.SCN_MEM_WRITE)
+
+
+def rename_import(old, new):
+    def patch(data, image):
+        for offset, name in image.imported_dll_names():
+            if name.lower() == old:
+                data[offset:offset + len(name)] = new.encode("ascii").ljust(len(name), b"\0")
+                return
+        raise ValueError(f"{old} is not imported")
+    return patch
+
+
+def later_file_version(data, _image):
+    fixed = data.find(struct.pack("<I", 0xFEEF04BD))
+    ms = struct.unpack_from("<I", data, fixed + 8)[0]
+    struct.pack_into("<I", data, fixed + 8, ms + 1)
+
+
+def unchanged(_data, _image):
+    pass
+
+
+# (how the copy differs, patch of the executable, linker map kept whole, words of the failure)
+CASES = [
+    ("DYNAMIC_BASE cleared", clear_dll_characteristic(check_pe.DYNAMIC_BASE), True, "no DYNAMIC_BASE"),
+    ("the relocations' directory emptied", drop_relocations, True, "no relocations"),
+    ("NX_COMPAT cleared", clear_dll_characteristic(check_pe.NX_COMPAT), True, "no NX_COMPAT"),
+    ("TERMINAL_SERVER_AWARE cleared", clear_dll_characteristic(check_pe.TERMINAL_SERVER_AWARE), True,
+     "TERMINAL_SERVER_AWARE"),
+    (".text made writable", writable_text, True, "both writable and executable: .text"),
+    ("the stack guard gone from the linker map", unchanged, False, "no stack protection"),
+    ("KERNEL32.dll renamed SHELL32.dll", rename_import("kernel32.dll", "SHELL32.dll"), True, "imports shell32.dll"),
+    ("USER32.dll renamed KEEPER.dll", rename_import("user32.dll", "KEEPER.dll"), True,
+     "imports non-system DLLs: keeper.dll"),
+    ("the file version raised", later_file_version, True, "the file version is"),
+]
+HIGH_ENTROPY_CASE = ("HIGH_ENTROPY_VA cleared", clear_dll_characteristic(check_pe.HIGH_ENTROPY_VA), True,
+                     "no HIGH_ENTROPY_VA")
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__, file=sys.stderr)
+        return 2
+    path, machine, version = sys.argv[1:]
+    with open(path, "rb") as exe:
+        original = exe.read()
+    with open(path + ".map", encoding="utf-8", errors="replace") as linker_map:
+        unguarded_map = "".join(line for line in linker_map if "__stack_chk" not in line)
+    problems = []
+    built = check_pe.check_image(check_pe.Image(original), path, machine, version)
+    if built:
+        problems.append("the built executable fails: " + "; ".join(built))
+    cases = CASES + ([HIGH_ENTROPY_CASE] if machine == "x86_64" else [])
+    with tempfile.TemporaryDirectory() as folder:
+        stripped_map = os.path.join(folder, "unguarded.map")
+        with open(stripped_map, "w", encoding="utf-8") as out:
+            out.write(unguarded_map)
+        for lacks, patch, whole_map, expected in cases:
+            data = bytearray(original)
+            patch(data, check_pe.Image(original))
+            failures = check_pe.check_image(check_pe.Image(bytes(data)), path, machine, version,
+                                            map_path=None if whole_map else stripped_map)
+            found = any(expected in failure for failure in failures)
+            print(f"{'caught' if found else 'MISSED'}: {lacks}: "
+                  f"{'; '.join(failures) or 'no failure reported'}")
+            if not found:
+                problems.append(f"a copy with {lacks} passed")
+    for problem in problems:
+        print(problem, file=sys.stderr)
+    print("FAILED" if problems else "ok")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
