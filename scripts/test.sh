@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # scripts/test.sh: builds everything and runs every test suite.
-#  1. the shipped 32-bit tree, built first and on its own: it needs no other tree;
+#  1. the shipped 32-bit tree, built first and on its own: it needs no other tree; then
+#     Keeper.exe built again from a copy of the sources in another folder, which must
+#     give the same bytes;
 #  2. formconv built for Windows in a tree of its own and run under Wine, as a build on
 #     Windows itself runs it: its form stream must be the same bytes;
 #  3. the host suites (portable code, under ASan, UBSan and LSan; the scripts' decisions);
@@ -22,6 +24,9 @@ step() {
 
 echo "== the shipped tree, from the sources alone"
 "$root/scripts/build.sh" win32
+
+echo "== the shipped Keeper.exe built again elsewhere: the same bytes"
+step "$root/scripts/check-reproducible.sh" win32
 
 echo "== formconv built in a Windows tree and run under Wine"
 same_form_stream_from_windows_formconv() (
