@@ -35,12 +35,13 @@ struct AddressSpaceUse {
   std::uint64_t committed_private_bytes = 0;  // committed memory that is this process's own
 };
 
-// A walk over the address space with VirtualQuery.
-inline AddressSpaceUse CurrentAddressSpaceUse() noexcept {
+// A walk over a process's address space with VirtualQueryEx; the process handle needs
+// PROCESS_QUERY_INFORMATION.
+inline AddressSpaceUse AddressSpaceUseOf(HANDLE process) noexcept {
   AddressSpaceUse use;
   MEMORY_BASIC_INFORMATION region{};
   std::uintptr_t address = 0;
-  while (::VirtualQuery(reinterpret_cast<LPCVOID>(address), &region, sizeof region) ==
+  while (::VirtualQueryEx(process, reinterpret_cast<LPCVOID>(address), &region, sizeof region) ==
          sizeof region) {
     if (region.State != MEM_FREE) use.reserved_bytes += region.RegionSize;
     if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) {
@@ -52,6 +53,26 @@ inline AddressSpaceUse CurrentAddressSpaceUse() noexcept {
     address = next;
   }
   return use;
+}
+
+inline AddressSpaceUse CurrentAddressSpaceUse() noexcept {
+  return AddressSpaceUseOf(::GetCurrentProcess());
+}
+
+// The open handles of another process, found as OpenHandleCount finds this process's, by
+// asking for a copy of every value up to kHighestProbedHandle; the process handle needs
+// PROCESS_DUP_HANDLE.
+inline std::size_t OpenHandleCountOf(HANDLE process) noexcept {
+  std::size_t count = 0;
+  for (std::uintptr_t value = 4; value <= kHighestProbedHandle; value += 4) {
+    HANDLE copy = nullptr;
+    if (::DuplicateHandle(process, reinterpret_cast<HANDLE>(value), ::GetCurrentProcess(), &copy, 0,
+                          FALSE, DUPLICATE_SAME_ACCESS)) {
+      ++count;
+      ::CloseHandle(copy);
+    }
+  }
+  return count;
 }
 
 }  // namespace testbed

@@ -1,0 +1,197 @@
+// soak_driver KEEPER_EXE MINUTES
+//
+// Keeps Keeper busy for MINUTES: starts KEEPER_EXE, presses Button2 once, and then, at
+// random moments 1 to 3 s apart, ends the running target, as a user or a crash would.
+// Each end must be answered by exactly one start of the target, within a cycle of the
+// watchdog plus the probe and the shell's start (measured here first). Keeper's open
+// handles and committed memory are read at the start and at the end, by the same probes
+// the stress tests use, from outside its process.
+//
+// Prints the figures and exits 0, or 1 when a kill went unanswered, was answered late or
+// more than once, or Keeper's handles or memory grew; 2 when the run could not be made.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "supervision/Unit2.h"
+#include "supervision/target.h"
+#include "tests/testbed/process_usage.h"
+#include "tests/testbed/processes.h"
+#include "tests/testbed/program_info.h"
+#include "tests/testbed/stand_in.h"
+#include "tests/testbed/waiting.h"
+#include "tests/testbed/window_lookup.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Growth that counts as none: Keeper's heap may settle by a few pages over a run.
+constexpr std::int64_t kMemorySlackBytes = 256 * 1024;
+// The clock's steps and the scheduler: a Sleep of 1000 ms ends up to a tick late.
+constexpr std::int64_t kTimerSlackMs = 16;
+// How long the driver waits for an answer before it counts the kill as unanswered.
+constexpr auto kAnswerTimeout = 5s;
+
+struct Usage {
+  std::size_t handles = 0;
+  std::uint64_t committed = 0;
+};
+
+Usage UsageOf(HANDLE process) {
+  return {testbed::OpenHandleCountOf(process),
+          testbed::AddressSpaceUseOf(process).committed_private_bytes};
+}
+
+std::int64_t Percentile(std::vector<std::int64_t> values, double share) {
+  if (values.empty()) return 0;
+  std::ranges::sort(values);
+  const auto index = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
+  return values[index];
+}
+
+// The slowest of a few shell starts, from the call to the new process's creation.
+std::int64_t ShellStartMs() {
+  std::int64_t slowest = 0;
+  for (int i = 0; i < 5; ++i) {
+    testbed::ClearLaunches();
+    const std::int64_t asked = testbed::NowMs();
+    supervision::LaunchTarget();
+    const auto launches = testbed::WaitForLaunches(1);
+    if (launches.empty()) throw std::runtime_error("the shell did not start the stand-in");
+    slowest = std::max(slowest, launches.front().created_ms - asked);
+    testbed::EndRunningTargets();
+  }
+  return slowest;
+}
+
+// The slowest of many probes with the target's window absent.
+std::int64_t ProbeMs() {
+  auto slowest = std::chrono::steady_clock::duration::zero();
+  for (int i = 0; i < 200; ++i) {
+    const auto before = std::chrono::steady_clock::now();
+    static_cast<void>(supervision::ProbeTarget());
+    slowest = std::max(slowest, std::chrono::steady_clock::now() - before);
+  }
+  return std::chrono::ceil<std::chrono::milliseconds>(slowest).count();
+}
+
+HWND Button2Of(DWORD process_id) {
+  HWND form = nullptr;
+  testbed::WaitUntil([&] {
+    const auto windows = testbed::VisibleWindowsOf(process_id);
+    form = windows.empty() ? nullptr : windows.front();
+    return form != nullptr;
+  });
+  if (form == nullptr) throw std::runtime_error("Keeper showed no window");
+  for (const HWND button : testbed::ChildrenOfClass(form, "Button")) {
+    if (testbed::WindowText(button) == "Button2") return button;
+  }
+  throw std::runtime_error("Keeper's form has no Button2");
+}
+
+int Soak(const std::string& keeper_path, long minutes) {
+  testbed::SetStandInMode(testbed::StandInMode::kWindow);
+  const std::int64_t probe_ms = ProbeMs();
+  const std::int64_t shell_ms = ShellStartMs();
+  const std::int64_t bound_ms =
+      static_cast<std::int64_t>(TMyThread::kCycleMs) + probe_ms + shell_ms + kTimerSlackMs;
+  testbed::ClearLaunches();
+
+  testbed::ChildProcess keeper("\"" + keeper_path + "\"");
+  ::SendMessageA(Button2Of(keeper.Id()), BM_CLICK, 0, 0);
+  if (testbed::WaitForLaunches(1).empty()) throw std::runtime_error("the watchdog never started");
+  if (!testbed::WaitUntil([] { return supervision::ProbeTarget(); })) {
+    throw std::runtime_error("the target's window never showed");
+  }
+  const Usage at_start = UsageOf(keeper.Handle());
+
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<DWORD> pause_ms(1000, 3000);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(minutes);
+  std::vector<std::int64_t> latencies;
+  std::size_t kills = 0;
+  std::size_t late = 0;
+  std::size_t unanswered = 0;
+  std::size_t repeated = 0;
+  std::int64_t first_kill = 0;
+  std::int64_t previous_kill = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    ::Sleep(pause_ms(random));
+    testbed::EndRunningTargets();
+    const std::int64_t killed = testbed::NowMs();
+    ++kills;
+    if (first_kill == 0) first_kill = killed;
+    // The starts between the previous kill and this one answered the previous kill.
+    if (previous_kill != 0) {
+      const auto answers = testbed::LaunchesCreatedBetween(previous_kill, killed).size();
+      if (answers > 1) ++repeated;
+    }
+    previous_kill = killed;
+    std::vector<testbed::Launch> answer;
+    testbed::WaitUntil(
+        [&] { return !(answer = testbed::LaunchesCreatedBetween(killed, INT64_MAX)).empty(); },
+        kAnswerTimeout);
+    if (answer.empty()) {
+      ++unanswered;
+      continue;
+    }
+    const std::int64_t latency = answer.front().created_ms - killed;
+    latencies.push_back(latency);
+    if (latency > bound_ms) ++late;
+    // The window must be back before the next kill, so that every kill ends a target
+    // that the watchdog sees.
+    testbed::WaitUntil([] { return supervision::ProbeTarget(); });
+  }
+  ::Sleep(static_cast<DWORD>(bound_ms));
+  if (testbed::LaunchesCreatedBetween(previous_kill, testbed::NowMs()).size() > 1) ++repeated;
+  const Usage at_end = UsageOf(keeper.Handle());
+  const std::size_t starts =
+      first_kill == 0 ? 0 : testbed::LaunchesCreatedBetween(first_kill, INT64_MAX).size();
+
+  std::cout << "minutes " << minutes << "\nkills " << kills << "\nstarts " << starts
+            << "\nstarts per kill "
+            << (kills == 0 ? 0.0 : static_cast<double>(starts) / static_cast<double>(kills))
+            << "\nkills answered by more than one start " << repeated
+            << "\nkills unanswered within " << kAnswerTimeout.count() << " s " << unanswered
+            << "\nkill to start, ms: min " << Percentile(latencies, 0.0) << " / median "
+            << Percentile(latencies, 0.5) << " / p90 " << Percentile(latencies, 0.9) << " / max "
+            << Percentile(latencies, 1.0) << "\nbound, ms: cycle " << TMyThread::kCycleMs
+            << " + probe " << probe_ms << " + shell start " << shell_ms << " + timer "
+            << kTimerSlackMs << " = " << bound_ms << "\nkills answered late " << late
+            << "\nKeeper's handles: " << at_start.handles << " at the start, " << at_end.handles
+            << " at the end\nKeeper's committed memory, KiB: " << at_start.committed / 1024
+            << " at the start, " << at_end.committed / 1024 << " at the end\n";
+
+  const bool handles_grew = at_end.handles > at_start.handles;
+  const bool memory_grew =
+      static_cast<std::int64_t>(at_end.committed) - static_cast<std::int64_t>(at_start.committed) >
+      kMemorySlackBytes;
+  const bool failed =
+      kills == 0 || late > 0 || unanswered > 0 || repeated > 0 || handles_grew || memory_grew;
+  std::cout << (failed ? "soak: FAILED" : "soak: ok") << '\n';
+  return failed ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: soak_driver KEEPER_EXE MINUTES\n";
+    return 2;
+  }
+  try {
+    return Soak(argv[1], std::strtol(argv[2], nullptr, 10));
+  } catch (const std::exception& error) {
+    std::cerr << "soak: " << error.what() << '\n';
+    return 2;
+  }
+}
