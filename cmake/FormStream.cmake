@@ -29,13 +29,19 @@ else()
   set(build_machine_dir ${CMAKE_BINARY_DIR}/build-machine)
   set(build_machine_formconv
       ${build_machine_dir}/tools/formconv/formconv${CMAKE_HOST_EXECUTABLE_SUFFIX})
-  # The sub-build is configured with the environment's compilers (CC, CXX, or cc and
-  # c++), never this tree's toolchain file, and makes formconv alone.
+  # The sub-build is configured with the build machine's own cc and c++, never this
+  # tree's toolchain file, whatever the environment names for the cross build (CC, CXX,
+  # flags, a toolchain file), and makes formconv alone. A new warning of the machine's
+  # compiler does not stop the build of the tree that needs it.
   ExternalProject_Add(keeper_build_machine_tools
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${build_machine_dir}
-    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DKEEPER_TESTS=OFF -DKEEPER_SANITIZE=OFF
-               -DKEEPER_WERROR=${KEEPER_WERROR}
+    CONFIGURE_COMMAND
+      ${CMAKE_COMMAND} -E env --unset=CC --unset=CXX --unset=CFLAGS --unset=CXXFLAGS
+        --unset=LDFLAGS --unset=CMAKE_TOOLCHAIN_FILE
+      ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR> -G ${CMAKE_GENERATOR}
+        -DCMAKE_C_COMPILER=cc -DCMAKE_CXX_COMPILER=c++ -DCMAKE_BUILD_TYPE=Release
+        -DKEEPER_TESTS=OFF -DKEEPER_SANITIZE=OFF -DKEEPER_WERROR=OFF
     BUILD_COMMAND ${CMAKE_COMMAND} --build ${build_machine_dir} --target formconv
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${build_machine_formconv}

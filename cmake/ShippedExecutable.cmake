@@ -1,13 +1,13 @@
 # keeper_shipped_executable(TARGET): what a shipped Windows executable gets beyond the
 # common flags.
-#  - It is optimised across files as it is linked (keeper_link_time_optimized).
+#  - It is optimised as one program when it is linked (keeper_link_time_optimized).
 #  - Its debug information moves to TARGET's file name + .debug beside it, and the
 #    executable, stripped, names that file in a .gnu_debuglink section with its CRC, so
 #    it ships lean and a debugger still reads a crash with symbols and lines.
 #  - Its header's time stamp is zero, so that a build of the same sources gives the same
 #    bytes.
 #  - A linker map beside it (TARGET's file name + .map): scripts/bench.sh sums it per
-#    object to show what takes the room.
+#    object to show what takes the room, and the PE check finds the stack guard in it.
 include_guard(GLOBAL)
 
 include(CheckIPOSupported)
@@ -16,66 +16,44 @@ if(NOT keeper_ipo)
   message(FATAL_ERROR "link-time optimisation is not available: ${keeper_ipo_output}")
 endif()
 
-# The libraries LINKS with each static library of this project replaced by its copy
-# compiled for link-time optimisation (keeper_optimized_copy), in OUT.
-function(keeper_optimized_links links out)
-  set(result)
-  foreach(link IN LISTS links)
-    if(TARGET ${link})
-      get_target_property(type ${link} TYPE)
-      if(type STREQUAL "STATIC_LIBRARY")
-        keeper_optimized_copy(${link})
-        set(link ${link}_optimized)
-      endif()
-    endif()
-    list(APPEND result ${link})
-  endforeach()
-  set(${out} ${result} PARENT_SCOPE)
-endfunction()
-
-# LIBRARY_optimized: LIBRARY's sources, built as LIBRARY is, but compiled to the
-# compiler's intermediate form. Only a program linked whole with link-time optimisation
-# may use it: the PE linker cannot merge a template instantiated both in an object of
-# that form and in an ordinary one, so the tests keep linking the ordinary libraries.
-function(keeper_optimized_copy library)
-  if(TARGET ${library}_optimized)
-    return()
-  endif()
-  get_target_property(relative ${library} SOURCES)
-  get_target_property(directory ${library} SOURCE_DIR)
-  set(sources)
-  foreach(source IN LISTS relative)
-    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${directory})
-    list(APPEND sources ${source})
-  endforeach()
-  add_library(${library}_optimized STATIC EXCLUDE_FROM_ALL ${sources})
-  foreach(property IN ITEMS INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS
-                            INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_DEFINITIONS)
-    get_target_property(value ${library} ${property})
-    if(value)
-      set_property(TARGET ${library}_optimized PROPERTY ${property} "${value}")
-    endif()
-  endforeach()
-  foreach(property IN ITEMS LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
-    get_target_property(links ${library} ${property})
-    if(links)
-      keeper_optimized_links("${links}" optimized)
-      set_property(TARGET ${library}_optimized PROPERTY ${property} "${optimized}")
-    endif()
-  endforeach()
-  set_property(TARGET ${library}_optimized PROPERTY INTERPROCEDURAL_OPTIMIZATION ON)
+# The static libraries of this project that TARGET links, directly or through another.
+function(keeper_project_libraries target out)
+  set(found)
+  set(pending ${target})
+  while(pending)
+    list(POP_FRONT pending current)
+    foreach(property IN ITEMS LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(links ${current} ${property})
+      foreach(link IN LISTS links)
+        if(TARGET ${link} AND NOT link IN_LIST found)
+          get_target_property(type ${link} TYPE)
+          if(type STREQUAL "STATIC_LIBRARY")
+            list(APPEND found ${link})
+            list(APPEND pending ${link})
+          endif()
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
 # keeper_link_time_optimized(TARGET): TARGET, and every library of this project it
 # links, is optimised as one program when TARGET is linked. The linker then keeps only
 # what the program reaches and inlines across files: most of what makes Keeper.exe
 # small, since the PE linker keeps every unwind table and with it most functions, so
-# --gc-sections alone drops little.
+# --gc-sections alone drops little. Each library is still compiled once: its objects
+# carry the compiler's intermediate code beside the ordinary code. TARGET's link reads
+# the first; every other program (the tests) links the second, as from any library.
 function(keeper_link_time_optimized target)
-  get_target_property(links ${target} LINK_LIBRARIES)
-  keeper_optimized_links("${links}" optimized)
-  set_target_properties(${target} PROPERTIES LINK_LIBRARIES "${optimized}"
-                                             INTERPROCEDURAL_OPTIMIZATION ON)
+  keeper_project_libraries(${target} libraries)
+  foreach(library IN LISTS libraries)
+    target_compile_options(${library} PRIVATE -flto=auto -ffat-lto-objects)
+  endforeach()
+  get_target_property(link_options ${target} LINK_OPTIONS)
+  list(REMOVE_ITEM link_options -fno-lto)
+  set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON
+                                             LINK_OPTIONS "${link_options}")
 endfunction()
 
 function(keeper_shipped_executable target)

@@ -27,6 +27,10 @@ string(APPEND CMAKE_CXX_FLAGS " ${keeper_windows_flags}")
 # the main one and the watchdogs, reserves the usual 1 MiB of stack of a Windows GUI
 # program (the linker's default is 2 MiB): the shell runs extensions and compatibility
 # code on the calling thread's stack.
+# A program is linked from the ordinary code of its objects unless it asks to be optimised
+# as one program (keeper_link_time_optimized, which takes this option away again): the
+# libraries that such a program links carry intermediate code too.
+add_link_options(-fno-lto)
 string(APPEND CMAKE_EXE_LINKER_FLAGS
        " -static -static-libgcc -static-libstdc++ -Wl,--dynamicbase -Wl,--nxcompat"
        " -Wl,--tsaware -Wl,--no-insert-timestamp -Wl,--stack,1048576 -Wl,--gc-sections")

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # scripts/bench.sh [keeper_bench options]
 #
-# Builds the Windows trees (scripts/build.sh win32 win64) and prints Keeper's figures, each
-# next to a bare Win32 baseline measured in the same run, with the ratio of the two:
-# start-up, watchdog capacity, memory and CPU cost, relaunch latency, and the size of
-# Keeper.exe. Figures only: nothing here passes or fails, and the tests never run it.
+# Builds the Windows trees (scripts/build.sh win32 win64) and their benchmark programs,
+# which a plain build leaves out, and prints Keeper's figures, each next to a bare Win32
+# baseline measured in the same run, with the ratio of the two: start-up, watchdog
+# capacity, memory and CPU cost, relaunch latency, and the size of Keeper.exe. Figures only: nothing here passes or fails, and the tests never run it.
 #
 # The programs run under Wine in the test bed (scripts/wine-run), from the 32-bit tree
 # where this machine can execute 32-bit code and from the 64-bit tree otherwise. Options
@@ -17,7 +17,15 @@ source "$root/scripts/wine-env.sh"
 # The build's own output goes to a log; only a failure shows its end.
 mkdir -p "$root/build"
 build_log=$root/build/bench-build.log
-if ! "$root/scripts/build.sh" win32 win64 >"$build_log" 2>&1; then
+build_benchmarks() {
+  local bench_tree
+  "$root/scripts/build.sh" win32 win64 &&
+    for bench_tree in win32 win64; do
+      cmake --build "$root/build/$bench_tree" -j "${KEEPER_JOBS:-$(nproc)}" --target keeper_bench ||
+        return
+    done
+}
+if ! build_benchmarks >"$build_log" 2>&1; then
   tail -n 30 "$build_log" >&2
   echo "bench: the build failed; its whole output is in $build_log" >&2
   exit 1

@@ -18,47 +18,47 @@ echo "lint: clang-format"
 clang-format --dry-run --Werror "${sources[@]}" || status=1
 
 # The Windows compile database names the mingw compiler; clang-tidy takes the target from
-# its name but needs libstdc++'s headers spelled out.
+# its name but needs libstdc++'s headers spelled out, and passes over GCC's own
+# link-time flags (-ffat-lto-objects).
 triple=x86_64-w64-mingw32
 [ "$win_tree" = build/win32 ] && triple=i686-w64-mingw32
 gcc_dir=$(dirname "$("$triple-g++-posix" -print-libgcc-file-name)")
 win_args=(--extra-arg=-nostdinc++ --extra-arg=-Wno-unknown-warning-option
+          --extra-arg=-Wno-ignored-optimization-argument
           "--extra-arg=-isystem$gcc_dir/include/c++"
           "--extra-arg=-isystem$gcc_dir/include/c++/$triple"
           "--extra-arg=-isystem$gcc_dir/include/c++/backward")
 
-# Keeper.exe is linked from copies of its libraries compiled for link-time optimisation:
-# the same sources again, with flags clang does not take. Each source is linted once, as
-# compiled for the tests, and the link-time flags are left out.
-win_db=$(mktemp -d)
-trap 'rm -rf "$win_db"' EXIT
-python3 - "$win_tree/compile_commands.json" "$win_db/compile_commands.json" <<'PY'
-import json
-import re
-import sys
-
-with open(sys.argv[1], encoding="utf-8") as source:
-    entries = json.load(source)
-kept = []
-for entry in entries:
-    if "_optimized.dir/" in entry.get("output", ""):
-        continue
-    entry["command"] = re.sub(r" -f(no-fat-lto-objects|lto(=\S*)?)(?=\s)", "", entry["command"])
-    kept.append(entry)
-with open(sys.argv[2], "w", encoding="utf-8") as target:
-    json.dump(kept, target, indent=1)
-PY
-
 in_db() { grep -q "\"file\": \"$root/$2\"" "$1/compile_commands.json"; }
 
+# clang-tidy checks one file at a time: one job a core, each file's findings printed
+# whole, in the order of the files.
 echo "lint: clang-tidy"
+findings=$(mktemp -d)
+trap 'rm -rf "$findings"' EXIT
+tidy() {  # INDEX FILE
+  local args=(--quiet)
+  if in_db "$win_tree" "$2"; then
+    args+=(-p "$win_tree" "${win_args[@]}")
+  elif in_db "$host_tree" "$2"; then
+    args+=(-p "$host_tree")
+  else
+    return 0
+  fi
+  clang-tidy "${args[@]}" "$2" >"$findings/$1.out" 2>/dev/null || : >"$findings/$1.failed"
+}
+jobs=${KEEPER_JOBS:-$(nproc)}
+index=0
 for file in "${sources[@]}"; do
   [[ $file == *.cpp ]] || continue
-  if in_db "$win_db" "$file"; then
-    clang-tidy --quiet -p "$win_db" "${win_args[@]}" "$file" 2>/dev/null || status=1
-  elif in_db "$host_tree" "$file"; then
-    clang-tidy --quiet -p "$host_tree" "$file" 2>/dev/null || status=1
-  fi
+  index=$((index + 1))
+  tidy "$index" "$file" &
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+done
+wait
+for ((i = 1; i <= index; i++)); do
+  [ -f "$findings/$i.out" ] && cat "$findings/$i.out"
+  [ -f "$findings/$i.failed" ] && status=1
 done
 
 echo "lint: cppcheck"

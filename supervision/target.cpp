@@ -37,6 +37,7 @@ ShellExecuteFunction LoadedShellExecute() noexcept {
     return nullptr;
   }
   loaded_shell_execute.store(function, std::memory_order_release);
+  // cppcheck-suppress resourceLeak ; the library stays loaded for the life of the process
   return function;
 }
 
