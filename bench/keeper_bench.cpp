@@ -62,9 +62,8 @@ struct Settings {
   int seconds = 10;     // length of each process's measurement
   int rounds = 3;       // processes of each kind, taken in turns
   // Relaunches of each kind. Their moments step through the cycle, so the median rests on
-  // the few relaunches nearest the middle and on how many fall past the cycle's end; with
-  // the spread seen here, medians of 80 put the two kinds up to 5% apart by chance, and
-  // medians of 200 about 3%.
+  // the few relaunches nearest the middle and on how many fall past the cycle's end: the
+  // more there are, the closer two medians of the same code come (bench/RESULTS.md).
   int cycles = 200;
 };
 
@@ -92,9 +91,8 @@ constexpr DWORD kPollMs = 2;
 // Time for every new thread to make its first probe and settle into its pause.
 constexpr DWORD kSettleMs = 1500;
 // Wine goes on tearing a program down (its windows, its X resources) after its process
-// has ended; a start that overlaps that measures it too. Without this pause starts took
-// 80 to 190 ms instead of 45 to 130, and one program against itself came out at 1.25x by
-// the median of 41.
+// has ended; a start that overlaps that measures it too, at several times its own
+// length. The pause lets each start begin on a quiet system.
 constexpr DWORD kQuietAfterExitMs = 300;
 
 // ---- small helpers --------------------------------------------------------------------

@@ -44,7 +44,7 @@ class TApplication : public TComponent {
   // Ends the process with `status` once the application's forms are destroyed. Threads
   // that own themselves may still be running, inside system calls; the system's usual
   // exit would notify every loaded library while they are, which can hang the exit for
-  // good (seen with hundreds of watchdogs busy in the shell). Ending the process at once
+  // good when hundreds of watchdogs are busy in the shell. Ending the process at once
   // leaves them nothing to race: they end wherever they stand.
   [[noreturn]] void Halt(UINT status) noexcept;
 

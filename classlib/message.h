@@ -1,7 +1,7 @@
 #pragma once
 
-// Building error messages from text and numbers (the standard library here has no
-// std::format yet). The work is done out of line, so that each message costs a call
+// Building error messages from text and numbers (GCC 12's standard library has no
+// std::format). The work is done out of line, so that each message costs a call
 // rather than its own copy of the joining and the number conversion.
 
 #include <array>

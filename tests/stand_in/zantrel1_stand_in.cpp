@@ -71,7 +71,7 @@ class RecordLock {
 
 // One WriteFile of one whole line, opened for appending, one stand-in at a time: Wine
 // does not promise that appends several processes make at the same moment stay whole,
-// and a torn record was seen once while 200 watchdogs were starting the target.
+// and hundreds of watchdogs may start the target at once.
 void RecordStart(const std::string& directory) {
   testbed::Launch launch;
   launch.time_ms = testbed::NowMs();
