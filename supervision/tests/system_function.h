@@ -18,8 +18,8 @@ extern "C" NTSTATUS NTAPI LdrGetProcedureAddress(HMODULE module, PANSI_STRING na
 
 namespace hosts {
 
-// `name` exported by `module` (a system library this process has loaded), as a function of
-// type Function; null if it has no such export.
+// `name` exported by the system library `module`, loaded from the system folder if this
+// process has not loaded it yet, as a function of type Function; null if there is none.
 template <class Function>
 Function SystemFunction(const char* module, const char* name) noexcept {
   ANSI_STRING export_name{};
@@ -27,7 +27,8 @@ Function SystemFunction(const char* module, const char* name) noexcept {
   export_name.MaximumLength = static_cast<USHORT>(export_name.Length + 1);
   export_name.Buffer = const_cast<char*>(name);
   PVOID address = nullptr;
-  if (LdrGetProcedureAddress(::GetModuleHandleA(module), &export_name, 0, &address) != 0) {
+  const HMODULE library = ::LoadLibraryExA(module, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (library == nullptr || LdrGetProcedureAddress(library, &export_name, 0, &address) != 0) {
     return nullptr;
   }
   return reinterpret_cast<Function>(address);

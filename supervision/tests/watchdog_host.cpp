@@ -1,9 +1,10 @@
 // A process that hosts watchdogs for the tests:
-//   watchdog_host COUNT HOLD_MS [suspended | stop]
+//   watchdog_host COUNT HOLD_MS [suspended | failing-probe | stop]
 // creates COUNT watchdogs back to back, each created running or, with "suspended", created
 // suspended; writes the time it finished to D:\Hi\watchdogs-created.txt, sleeps HOLD_MS
-// and returns 0 from main while they run. With "stop" it creates one watchdog, keeps it,
-// and asks it to stop once it has begun its first pause (COUNT must be 1).
+// and returns 0 from main while they run. With "failing-probe" every look for the
+// target's window fails, as the system's call may. With "stop" it creates one watchdog,
+// keeps it, and asks it to stop once it has begun its first pause (COUNT must be 1).
 //
 // It records every call its watchdogs make to look for the target's window, to start the
 // target and to pause (supervision/tests/watchdog_calls.h). For that it links its own
@@ -37,6 +38,7 @@ using ShellExecuteFunction = decltype(&::ShellExecuteA);
 
 // Written by main before any watchdog exists, read by the watchdogs afterwards.
 DWORD main_thread = 0;
+bool failing_probe = false;
 HANDLE calls_file = INVALID_HANDLE_VALUE;  // never closed: watchdogs write until the end
 // Guards calls_file, so that each line goes out whole. Statically initialised and never
 // destroyed: the watchdogs may still write while the process exits.
@@ -99,6 +101,10 @@ HWND WINAPI RecordedFindWindowA(LPCSTR class_name, LPCSTR window_name) {
   static const auto system =
       hosts::SystemFunction<decltype(&::FindWindowA)>("user32.dll", "FindWindowA");
   if (Recorded()) CallLine("probe").Text(class_name).Text(window_name).Write();
+  if (failing_probe) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
   return system(class_name, window_name);
 }
 
@@ -170,13 +176,15 @@ void operator delete(void* memory, std::size_t /*size*/) noexcept { ::operator d
 int main(int argc, char** argv) {
   const std::string mode = argc == 4 ? argv[3] : "";
   const long count = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
-  const bool known_mode = argc == 3 || mode == "suspended" || (mode == "stop" && count == 1);
+  const bool known_mode =
+      argc == 3 || mode == "suspended" || mode == "failing-probe" || (mode == "stop" && count == 1);
   if ((argc != 3 && argc != 4) || !known_mode) return 2;
   const long hold_ms = std::strtol(argv[2], nullptr, 10);
 
   calls_file = ::CreateFileA(
       (std::string(testbed::kHiDirectory) + hosts::kWatchdogCallsFile).c_str(), GENERIC_WRITE,
       FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  failing_probe = mode == "failing-probe";
   main_thread = ::GetCurrentThreadId();
   if (mode == "stop") {
     auto* const watchdog = new TMyThread(false);

@@ -118,12 +118,12 @@ std::string Describe(const std::vector<Call>& calls) {
   return text;
 }
 
-// One watchdog's calls from its start: cycles of a probe, a launch when the window is
-// absent, and a pause of one second, each with the promised arguments. The first probe
+// One watchdog's calls from its start: cycles of a probe, a launch when the probe found
+// no window, and a pause of one second, each with the promised arguments. The first probe
 // comes before any pause.
-::testing::AssertionResult CyclesAsPromised(const std::vector<Call>& calls, bool window_present) {
+::testing::AssertionResult CyclesAsPromised(const std::vector<Call>& calls, bool launching) {
   std::vector<std::string> cycle{"probe"};
-  if (!window_present) cycle.emplace_back("launch");
+  if (launching) cycle.emplace_back("launch");
   cycle.emplace_back("pause");
   for (std::size_t i = 0; i < calls.size(); ++i) {
     const std::string& expected = cycle[i % cycle.size()];
@@ -161,18 +161,24 @@ class WatchdogTest : public testbed::TargetTestBase {
   }
 };
 
-// Each watchdog probes at once, launches only while the window is absent, and pauses one
-// second, whatever it was created as and however many run.
-TEST_F(WatchdogTest, EachCycleProbesLaunchesWhileAbsentAndPausesOneSecond) {
+// Each watchdog probes at once, launches whenever its probe finds no window, and pauses
+// one second, whatever it was created as and however many run. A probe whose call fails
+// finds no window.
+TEST_F(WatchdogTest, EachCycleProbesLaunchesWhenNoWindowIsFoundAndPausesOneSecond) {
   struct Case {
     const char* name;
     int watchdogs;
     bool window_present;
     const char* mode;
+    bool launching;
   };
-  for (const Case& c : {Case{"window absent", 1, false, ""}, Case{"window present", 1, true, ""},
-                        Case{"two, window absent", 2, false, ""},
-                        Case{"created suspended", 1, false, "suspended"}}) {
+  for (const Case& c : {
+           Case{"window absent", 1, false, "", true},
+           Case{"window present", 1, true, "", false},
+           Case{"two, window absent", 2, false, "", true},
+           Case{"created suspended", 1, false, "suspended", true},
+           Case{"window present, probe failing", 1, true, "failing-probe", true},
+       }) {
     SCOPED_TRACE(c.name);
     std::optional<testbed::TargetWindow> window;
     if (c.window_present) window.emplace();
@@ -182,7 +188,7 @@ TEST_F(WatchdogTest, EachCycleProbesLaunchesWhileAbsentAndPausesOneSecond) {
     host.End();
     EXPECT_EQ(threads.size(), static_cast<std::size_t>(c.watchdogs)) << "watchdogs that called";
     for (const auto& [thread, calls] : threads) {
-      EXPECT_TRUE(CyclesAsPromised(calls, c.window_present)) << "thread " << thread;
+      EXPECT_TRUE(CyclesAsPromised(calls, c.launching)) << "thread " << thread;
     }
     testbed::EndRunningTargets();
   }
