@@ -19,6 +19,9 @@ TEST_F(Unit1, ButtonsRunTheCheckAndStartAndTheWatchdog) {
   ASSERT_NE(Form1, nullptr);
   ASSERT_NE(Form1->Button1, nullptr);
   ASSERT_NE(Form1->Button2, nullptr);
+  // The window carries the program's icon, MAINICON.
+  EXPECT_EQ(reinterpret_cast<HICON>(::GetClassLongPtrA(Form1->Handle(), GCLP_HICON)),
+            ::LoadIconA(::GetModuleHandleA(nullptr), "MAINICON"));
   Form1->Show();
   ASSERT_TRUE(testbed::PumpUntil([] { return ::GetActiveWindow() == Form1->Handle(); }));
 

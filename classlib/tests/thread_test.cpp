@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 
 #include "classlib/thread.h"
 #include "classlib/unique_handle.h"
@@ -123,6 +124,52 @@ TEST(Thread, AnExceptionFromExecuteEndsOnlyThatThread) {
   const auto destroyed = NewEvent();
   new Thrower(destroyed.get());  // owns itself
   EXPECT_TRUE(Signalled(destroyed));
+}
+
+// The stack reserve that this program's header names for every thread.
+SIZE_T HeaderStackReserve() {
+  const auto* const image = reinterpret_cast<const std::uint8_t*>(::GetModuleHandleA(nullptr));
+  const auto* const dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
+  const auto* const nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
+  return static_cast<SIZE_T>(nt->OptionalHeader.SizeOfStackReserve);
+}
+
+// The address space reserved for the stack that the calling thread runs on: every region
+// of the allocation that holds one of its locals.
+SIZE_T OwnStackReservation() {
+  MEMORY_BASIC_INFORMATION region{};
+  const int local = 0;
+  if (::VirtualQuery(&local, &region, sizeof region) != sizeof region) return 0;
+  const auto* const base = static_cast<const std::uint8_t*>(region.AllocationBase);
+  SIZE_T reserved = 0;
+  for (const std::uint8_t* at = base;
+       ::VirtualQuery(at, &region, sizeof region) == sizeof region && region.AllocationBase == base;
+       at += region.RegionSize) {
+    reserved += region.RegionSize;
+  }
+  return reserved;
+}
+
+class StackMeasure : public TThread {
+ public:
+  StackMeasure() : TThread(false) { Resume(); }
+  // Read once WaitFor has returned.
+  SIZE_T reserved = 0;
+
+ protected:
+  void Execute() override { reserved = OwnStackReservation(); }
+};
+
+// Wine gives every thread at least 1 MiB of stack whatever it asks for. This program's
+// header names 2 MiB (see CMakeLists.txt), so that a thread created with less than the
+// header names shows here as it would on Windows.
+TEST(Thread, RunsOnAStackOfTheReserveTheHeaderNames) {
+  constexpr SIZE_T kSystemFloor = SIZE_T{1} << 20;
+  const SIZE_T header = HeaderStackReserve();
+  ASSERT_GT(header, kSystemFloor) << "linked with a reserve that the system's floor would hide";
+  StackMeasure thread;
+  thread.WaitFor();
+  EXPECT_GE(thread.reserved, header);
 }
 
 HANDLE WINAPI RefuseThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID, DWORD,

@@ -3,9 +3,10 @@
 //     starts REAL watchdogs, then makes the system refuse every further thread and
 //     creates REFUSED more, as a user pressing Button2 past the system's limit would;
 //     with "abandon" the refused objects are never reclaimed, a leak to be caught;
-//   stress_host launch N [leak]
+//   stress_host launch N [leak handle | leak BYTES]
 //     launches the target N times, as watchdogs do while its window is absent; with
-//     "leak" one handle per launch is left open, a leak to be caught.
+//     "leak" each launch leaves one handle open, or BYTES of memory taken, a leak to be
+//     caught.
 // It writes what it measured to D:\Hi\stress.txt as "name value" lines, then waits to
 // be ended.
 #include <windows.h>
@@ -41,8 +42,11 @@ void LeakAHandle() {
                     FALSE, DUPLICATE_SAME_ACCESS);
 }
 
+// The memory a launch would leak if it kept a copy of something on the heap.
+void LeakBytes(std::size_t bytes) { static_cast<void>(::HeapAlloc(::GetProcessHeap(), 0, bytes)); }
+
 int Usage() {
-  std::cerr << "usage: stress_host refuse REAL REFUSED [abandon] | launch N [leak]\n";
+  std::cerr << "usage: stress_host refuse REAL REFUSED [abandon] | launch N [leak handle|BYTES]\n";
   return 2;
 }
 
@@ -50,19 +54,17 @@ int Usage() {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  // A last word after the counts asks for a leak.
-  const auto asked = [&](int counts, const char* fault) {
-    return argc == 2 + counts + 1 && std::string(argv[argc - 1]) == fault;
-  };
-  const bool refuse = mode == "refuse" && (argc == 4 || asked(2, "abandon"));
-  const bool launch = mode == "launch" && (argc == 3 || asked(1, "leak"));
+  const bool refuse =
+      mode == "refuse" && (argc == 4 || (argc == 5 && argv[4] == std::string("abandon")));
+  const bool launch =
+      mode == "launch" && (argc == 3 || (argc == 5 && argv[3] == std::string("leak")));
   if (!refuse && !launch) return Usage();
 
   std::ofstream report(std::string(testbed::kHiDirectory) + "stress.txt.part");
   if (refuse) {
     StartWatchdogs(std::strtol(argv[2], nullptr, 10));
     classlib::TThread::SetCreateThreadForTesting(RefuseThread);
-    classlib::TThread::SetAbandonRefusedForTesting(asked(2, "abandon"));
+    classlib::TThread::SetAbandonRefusedForTesting(argc == 5);
     const long refused = std::strtol(argv[3], nullptr, 10);
     StartWatchdogs(refused / 2);
     report << "committed_after_first_half " << CommittedBytes() << '\n';
@@ -70,7 +72,8 @@ int main(int argc, char** argv) {
     report << "committed_after_second_half " << CommittedBytes() << '\n'
            << "object_bytes " << sizeof(TMyThread) << '\n';
   } else {
-    const bool leak = asked(1, "leak");
+    const std::string leak = argc == 5 ? argv[4] : "";
+    const auto leaked_bytes = static_cast<std::size_t>(std::strtoul(leak.c_str(), nullptr, 10));
     const long launches = std::strtol(argv[2], nullptr, 10);
     const long warm_up = launches / 10;
     for (long i = 0; i < launches; ++i) {
@@ -79,10 +82,12 @@ int main(int argc, char** argv) {
                << "committed_after_warm_up " << CommittedBytes() << '\n';
       }
       supervision::LaunchTarget();
-      if (leak) LeakAHandle();
+      if (leak == "handle") LeakAHandle();
+      if (leaked_bytes > 0) LeakBytes(leaked_bytes);
       ::Sleep(20);  // about as many Wine processes starting as the machine can take
     }
-    report << "handles_at_end " << testbed::OpenHandleCount() << '\n'
+    report << "launches_measured " << launches - warm_up << '\n'
+           << "handles_at_end " << testbed::OpenHandleCount() << '\n'
            << "committed_at_end " << CommittedBytes() << '\n';
   }
   report.close();

@@ -99,6 +99,20 @@ long long HandleRise(Report& report) {
   return report["handles_at_end"] - report["handles_after_warm_up"];
 }
 
+long long MemoryGrowth(Report& report) {
+  return report["committed_at_end"] - report["committed_after_warm_up"];
+}
+
+// What the launches after warm-up may leave behind in a launcher that keeps nothing: two
+// handles of chance, and one step of the heap's growth (Wine commits a heap's memory
+// 64 KiB at a time). Over 900 launches these see one handle left open in 300 launches,
+// and any leak of 146 bytes a launch or more (two steps); smaller ones only by chance.
+constexpr long long kMostHandleRise = 2;
+constexpr long long kMostMemoryGrowthBytes = 64 * 1024;
+
+bool HandlesLeaked(Report& report) { return HandleRise(report) > kMostHandleRise; }
+bool MemoryLeaked(Report& report) { return MemoryGrowth(report) > kMostMemoryGrowthBytes; }
+
 // Launching leaks nothing: a thousand starts of the target leave the launcher's handle
 // count and memory where they were after the first hundred.
 TEST_F(StressTest, AThousandLaunchesLeaveHandlesAndMemoryWhereTheyWere) {
@@ -106,18 +120,28 @@ TEST_F(StressTest, AThousandLaunchesLeaveHandlesAndMemoryWhereTheyWere) {
   auto report = WaitForReport(600s);
   ASSERT_FALSE(report.empty());
   EXPECT_GT(report["handles_after_warm_up"], 0) << "the handle table was not read";
-  EXPECT_LE(HandleRise(report), 2);
-  const long long growth = report["committed_at_end"] - report["committed_after_warm_up"];
-  EXPECT_LT(growth, 1024 * 1024) << "memory grew by " << growth;
+  EXPECT_FALSE(HandlesLeaked(report)) << "handles rose by " << HandleRise(report);
+  EXPECT_FALSE(MemoryLeaked(report)) << "memory grew by " << MemoryGrowth(report);
   EXPECT_GE(testbed::WaitForLaunches(1000, 60s).size(), 950u) << "starts went missing";
 }
 
 // The handle check above can fail: it counts every handle left open after warm-up.
 TEST_F(StressTest, TheHandleCheckSeesAHandleLeftOpenPerLaunch) {
-  testbed::ChildProcess host(HostCommand("launch 100 leak"));
+  testbed::ChildProcess host(HostCommand("launch 100 leak handle"));
   auto report = WaitForReport(300s);
   ASSERT_FALSE(report.empty());
+  EXPECT_TRUE(HandlesLeaked(report));
   EXPECT_GE(HandleRise(report), 90) << "90 launches after warm-up each left one open";
+}
+
+// The memory check above can fail: it sees 256 bytes left taken by each of as many
+// launches as it judges.
+TEST_F(StressTest, TheMemoryCheckSeesTwoHundredFiftySixBytesLeftPerLaunch) {
+  testbed::ChildProcess host(HostCommand("launch 1000 leak 256"));
+  auto report = WaitForReport(600s);
+  ASSERT_FALSE(report.empty());
+  EXPECT_TRUE(MemoryLeaked(report)) << "memory grew by " << MemoryGrowth(report);
+  EXPECT_FALSE(HandlesLeaked(report)) << "handles rose by " << HandleRise(report);
 }
 
 }  // namespace

@@ -1,21 +1,201 @@
 // A process that hosts watchdogs for the tests:
-//   watchdog_host COUNT HOLD_MS
-// creates COUNT watchdogs back to back, writes the time it finished to
-// D:\Hi\watchdogs-created.txt, sleeps HOLD_MS and returns 0 from main while they run.
+//   watchdog_host COUNT HOLD_MS [suspended | failing-probe | stop]
+// creates COUNT watchdogs back to back, each created running or, with "suspended", created
+// suspended; writes the time it finished to D:\Hi\watchdogs-created.txt, sleeps HOLD_MS
+// and returns 0 from main while they run. With "failing-probe" every look for the
+// target's window fails, as the system's call may. With "stop" it creates one watchdog,
+// keeps it, and asks it to stop once it has begun its first pause (COUNT must be 1).
+//
+// It records every call its watchdogs make to look for the target's window, to start the
+// target and to pause (supervision/tests/watchdog_calls.h). For that it links its own
+// FindWindowA, Sleep and GetProcAddress in place of the system's (see system_function.h);
+// its GetProcAddress hands out its own ShellExecuteA. Each records the call and passes it
+// on to the system's.
 #include <windows.h>
 
+#include <shellapi.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <new>
+#include <string>
+#include <string_view>
 
 #include "supervision/Unit2.h"
+#include "supervision/tests/system_function.h"
+#include "supervision/tests/watchdog_calls.h"
 #include "tests/testbed/program_info.h"
 #include "tests/testbed/stand_in.h"
 
+namespace {
+
+using ShellExecuteFunction = decltype(&::ShellExecuteA);
+
+// Written by main before any watchdog exists, read by the watchdogs afterwards.
+DWORD main_thread = 0;
+bool failing_probe = false;
+HANDLE calls_file = INVALID_HANDLE_VALUE;  // never closed: watchdogs write until the end
+// Guards calls_file, so that each line goes out whole. Statically initialised and never
+// destroyed: the watchdogs may still write while the process exits.
+SRWLOCK calls_lock = SRWLOCK_INIT;
+
+std::atomic<int> pauses{0};
+std::atomic<ShellExecuteFunction> system_shell_execute{nullptr};
+// The kept watchdog of "stop", once it may be deleted.
+std::atomic<const void*> stopped_watchdog{nullptr};
+
+// One line of the record, made without the heap: the watchdogs write while the process
+// may be ending, and a thread ended inside the heap would hold its lock.
+class CallLine {
+ public:
+  explicit CallLine(const char* kind) {
+    Number(::GetCurrentThreadId());
+    Number(testbed::NowMs());
+    Text(kind);
+  }
+
+  CallLine& Text(const char* text) {
+    Field(text != nullptr ? text : hosts::kNullText);
+    return *this;
+  }
+  CallLine& Number(long long number) {
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+    Field(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+    return *this;
+  }
+
+  void Write() {
+    line_[size_++] = '\n';
+    ::AcquireSRWLockExclusive(&calls_lock);
+    DWORD written = 0;
+    ::WriteFile(calls_file, line_.data(), static_cast<DWORD>(size_), &written, nullptr);
+    ::ReleaseSRWLockExclusive(&calls_lock);
+  }
+
+ private:
+  void Field(std::string_view text) {
+    if (size_ > 0) Append("\t");
+    Append(text);
+  }
+  // A line too long is cut short; the last byte is kept for its newline.
+  void Append(std::string_view text) {
+    const std::size_t taken = std::min(text.size(), line_.size() - 1 - size_);
+    std::memcpy(line_.data() + size_, text.data(), taken);
+    size_ += taken;
+  }
+
+  std::array<char, 512> line_{};
+  std::size_t size_ = 0;
+};
+
+// The watchdogs' calls are recorded; the host's own are not.
+bool Recorded() noexcept { return main_thread != 0 && ::GetCurrentThreadId() != main_thread; }
+
+HWND WINAPI RecordedFindWindowA(LPCSTR class_name, LPCSTR window_name) {
+  static const auto system =
+      hosts::SystemFunction<decltype(&::FindWindowA)>("user32.dll", "FindWindowA");
+  if (Recorded()) CallLine("probe").Text(class_name).Text(window_name).Write();
+  if (failing_probe) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  return system(class_name, window_name);
+}
+
+void WINAPI RecordedSleep(DWORD milliseconds) {
+  static const auto system = hosts::SystemFunction<decltype(&::Sleep)>("kernel32.dll", "Sleep");
+  if (Recorded()) {
+    CallLine("pause").Number(milliseconds).Write();
+    pauses.fetch_add(1);
+  }
+  system(milliseconds);
+}
+
+HINSTANCE WINAPI RecordedShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
+                                       LPCSTR directory, INT show) {
+  if (Recorded()) {
+    CallLine("launch")
+        .Number(static_cast<long long>(reinterpret_cast<std::uintptr_t>(owner)))
+        .Text(verb)
+        .Text(file)
+        .Text(parameters)
+        .Text(directory)
+        .Number(show)
+        .Write();
+  }
+  return system_shell_execute.load()(owner, verb, file, parameters, directory, show);
+}
+
+FARPROC WINAPI RecordingGetProcAddress(HMODULE module, LPCSTR name) {
+  static const auto system =
+      hosts::SystemFunction<decltype(&::GetProcAddress)>("kernel32.dll", "GetProcAddress");
+  const FARPROC found = system(module, name);
+  const bool by_ordinal = reinterpret_cast<std::uintptr_t>(name) >> 16 == 0;
+  if (found == nullptr || by_ordinal || std::strcmp(name, "ShellExecuteA") != 0) return found;
+  system_shell_execute.store(
+      reinterpret_cast<ShellExecuteFunction>(reinterpret_cast<void*>(found)));
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&RecordedShellExecuteA));
+}
+
+}  // namespace
+
+extern "C" {
+#if defined(_WIN64)
+decltype(&::FindWindowA) find_window_slot asm("__imp_FindWindowA") = &RecordedFindWindowA;
+decltype(&::Sleep) sleep_slot asm("__imp_Sleep") = &RecordedSleep;
+decltype(&::GetProcAddress) get_proc_address_slot asm("__imp_GetProcAddress") =
+    &RecordingGetProcAddress;
+#else
+decltype(&::FindWindowA) find_window_slot asm("__imp__FindWindowA@8") = &RecordedFindWindowA;
+decltype(&::Sleep) sleep_slot asm("__imp__Sleep@4") = &RecordedSleep;
+decltype(&::GetProcAddress) get_proc_address_slot asm("__imp__GetProcAddress@8") =
+    &RecordingGetProcAddress;
+#endif
+}
+
+// The deletion of the stopped watchdog is seen where every object goes.
+void* operator new(std::size_t size) {
+  if (void* const memory = std::malloc(size != 0 ? size : 1)) return memory;
+  throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+  const void* expected = memory;
+  if (memory != nullptr && stopped_watchdog.compare_exchange_strong(expected, nullptr)) {
+    CallLine("deleted").Write();
+  }
+  std::free(memory);
+}
+void operator delete(void* memory, std::size_t /*size*/) noexcept { ::operator delete(memory); }
+
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
-  const long count = std::strtol(argv[1], nullptr, 10);
+  const std::string mode = argc == 4 ? argv[3] : "";
+  const long count = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
+  const bool known_mode =
+      argc == 3 || mode == "suspended" || mode == "failing-probe" || (mode == "stop" && count == 1);
+  if ((argc != 3 && argc != 4) || !known_mode) return 2;
   const long hold_ms = std::strtol(argv[2], nullptr, 10);
-  for (long i = 0; i < count; ++i) new TMyThread(false);  // each owns itself
+
+  calls_file = ::CreateFileA(
+      (std::string(testbed::kHiDirectory) + hosts::kWatchdogCallsFile).c_str(), GENERIC_WRITE,
+      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  failing_probe = mode == "failing-probe";
+  main_thread = ::GetCurrentThreadId();
+  if (mode == "stop") {
+    auto* const watchdog = new TMyThread(false);
+    while (pauses.load() == 0) ::Sleep(10);
+    // Alive until it has seen the request, so the pointer is good until then.
+    stopped_watchdog.store(watchdog);
+    CallLine("stop").Write();
+    watchdog->Terminate();
+  } else {
+    for (long i = 0; i < count; ++i) new TMyThread(mode == "suspended");  // each owns itself
+  }
   std::ofstream(std::string(testbed::kHiDirectory) + "watchdogs-created.txt")
       << testbed::NowMs() << '\n';
   ::Sleep(static_cast<DWORD>(hold_ms));

@@ -33,6 +33,15 @@ TEST_F(FormTest, ShowsForm1WithItsTwoButtonsInPlace) {
   EXPECT_EQ(testbed::WindowText(keeper.Form()), "Form1");
   EXPECT_EQ(PlacementOf(testbed::ScreenRect(keeper.Form())), (Placement{192, 107, 870, 640}));
   EXPECT_EQ(testbed::ChildrenOfClass(keeper.Form(), "Button").size(), 2u);
+  EXPECT_EQ(::GetMenu(keeper.Form()), nullptr) << "the form has a menu";
+
+  // Below the buttons the form shows its colour, the system's button face.
+  POINT below_buttons{100, 300};
+  ::ClientToScreen(keeper.Form(), &below_buttons);
+  const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+  EXPECT_TRUE(testbed::WaitUntil([&] { return testbed::PixelAt(below_buttons) == face; }))
+      << "the form shows colour " << std::hex << testbed::PixelAt(below_buttons) << ", not "
+      << face;
 
   struct Case {
     const char* caption;

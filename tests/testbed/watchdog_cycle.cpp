@@ -39,9 +39,6 @@ std::string Describe(const std::vector<Launch>& launches, std::int64_t started_m
     return ::testing::AssertionFailure() << what << ": " << Describe(launches, started_ms);
   };
   if (launches.size() < kFewestLaunches) return failure("too few launches to judge");
-  if (launches.front().created_ms - started_ms >= kFirstLaunchWithinMs) {
-    return failure("the first launch waited for a pause");
-  }
   const std::int64_t shortest = std::ranges::min(Gaps(launches));
   if (shortest < kShortestCycleMs) return failure("launched without pausing a second");
   if (shortest > kQuickestCycleAtMostMs) return failure("paused longer than a second");

@@ -21,13 +21,12 @@ namespace testbed {
 inline constexpr std::int64_t kShortestCycleMs = 900;
 // A watchdog that paused two seconds would never launch sooner than this after its last
 // launch; a correct one fails only if load slows every one of its cycles by a second.
+// The pause itself is judged where the watchdog's calls can be seen
+// (supervision/tests/watchdog_test.cpp), as is the first probe that comes before it.
 inline constexpr std::int64_t kQuickestCycleAtMostMs = 2000;
-// The first probe comes before any pause: its launch follows the watchdog's start sooner
-// than a pause could end.
-inline constexpr std::int64_t kFirstLaunchWithinMs = 1000;
 
 // One watchdog started at `started_ms`; `launches` are all it made since, by creation
-// time. Three or more, the first at once, then one a cycle.
+// time. Three or more, one a cycle.
 ::testing::AssertionResult LaunchedOnceACycle(const std::vector<Launch>& launches,
                                               std::int64_t started_ms);
 

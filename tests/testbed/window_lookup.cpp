@@ -83,6 +83,11 @@ POINT Centre(const RECT& rect) {
   return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }
 
+COLORREF PixelAt(POINT screen_point) {
+  const UniqueScreenDc screen(::GetDC(nullptr));
+  return ::GetPixel(screen.get(), screen_point.x, screen_point.y);
+}
+
 double RedShare(const RECT& screen_rect) {
   const UniqueScreenDc screen(::GetDC(nullptr));
   long long red = 0;

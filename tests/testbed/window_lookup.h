@@ -71,6 +71,8 @@ RECT ScreenRect(HWND window);
 RECT RectInParent(HWND window);
 POINT Centre(const RECT& rect);
 
+// The colour shown at a point of the screen.
+COLORREF PixelAt(POINT screen_point);
 // The share, 0 to 1, of the pixels shown in a screen rectangle that are plainly red.
 double RedShare(const RECT& screen_rect);
 
