@@ -5,6 +5,7 @@
 
 #include "classlib/thread.h"
 #include "classlib/unique_handle.h"
+#include "tests/testbed/refusing_create_thread.h"
 
 namespace {
 
@@ -125,18 +126,13 @@ TEST(Thread, AnExceptionFromExecuteEndsOnlyThatThread) {
   EXPECT_TRUE(Signalled(destroyed));
 }
 
-HANDLE WINAPI RefuseThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID, DWORD,
-                           LPDWORD) {
-  ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-  return nullptr;
-}
-
 // When the system refuses a thread nothing is raised and Execute never runs; a
-// self-owning object is reclaimed by the next construction instead of piling up.
+// self-owning object is reclaimed by the next construction instead of piling up. This
+// program's CreateThread refuses on request (tests/testbed/refusing_create_thread.h).
 TEST(Thread, ARefusedThreadRaisesNothingAndIsReclaimed) {
   const auto executed = NewEvent();
   const auto destroyed = NewEvent();
-  TThread::SetCreateThreadForTesting(RefuseThread);
+  testbed::RefuseThreads(true);
   Probe* refused = nullptr;
   ASSERT_NO_THROW(refused = new Probe(false, true, executed.get(), destroyed.get()));
   ASSERT_NE(refused, nullptr);
@@ -150,7 +146,7 @@ TEST(Thread, ARefusedThreadRaisesNothingAndIsReclaimed) {
     EXPECT_TRUE(Signalled(destroyed, 0)) << "the earlier refused object was reclaimed";
     EXPECT_FALSE(Signalled(owned_destroyed, 0));
   }
-  TThread::SetCreateThreadForTesting(nullptr);
+  testbed::RefuseThreads(false);
   EXPECT_TRUE(Signalled(owned_destroyed, 0));
   EXPECT_FALSE(Signalled(executed, 100));
 }
