@@ -53,7 +53,8 @@ namespace {
 std::uint64_t CommittedBytes() { return testbed::CurrentAddressSpaceUse().committed_private_bytes; }
 
 void StartWatchdogs(long count) {
-  for (long i = 0; i < count; ++i) new TMyThread(false);  // each owns itself
+  // Each owns itself; the analyser follows this program's operator new into malloc.
+  for (long i = 0; i < count; ++i) new TMyThread(false);  // NOLINT(clang-analyzer-unix.Malloc)
 }
 
 // The handle a launch would leak if it kept one of the new process's handles open.
