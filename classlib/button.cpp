@@ -1,29 +1,47 @@
 #include "classlib/button.h"
 
-#include "classlib/form.h"
-#include "classlib/system_error.h"
+#include <memory>
+
+#include "classlib/formstream/form_tree.h"
 
 namespace classlib {
 
-TButton::TButton(TForm& Owner, int id) : TComponent(&Owner), form_(Owner), id_(id) {}
+namespace {
 
-void TButton::CreateHandle() {
-  window_.reset(::CreateWindowExA(
-      0, "Button", caption_.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-      bounds_.left, bounds_.top, bounds_.width, bounds_.height, form_.Handle(),
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)), ::GetModuleHandleA(nullptr), nullptr));
-  if (!window_) RaiseLastError("CreateWindowExA(Button)");
-  ::SendMessageA(window_.get(), WM_SETFONT, reinterpret_cast<WPARAM>(form_.Font()), FALSE);
+void SetTabOrder(TButton& button, const formstream::Value& value) {
+  button.SetTabOrder(IntegerValue(value));
 }
 
-void TButton::SetBounds(const Bounds& bounds) {
-  bounds_ = bounds;
-  if (window_) MoveWindowTo(window_.get(), bounds_);
+constexpr PublishedProperty kProperties[] = {
+    Property<TButton, &SetTabOrder>("TabOrder"),
+    Event<&TButton::OnClick>("OnClick"),
+};
+
+std::unique_ptr<TComponent> NewButton(TComponent* Owner) {
+  return std::make_unique<TButton>(Owner);
 }
 
-void TButton::SetCaption(const std::string& value) {
-  caption_ = value;
-  if (window_) ::SetWindowTextA(window_.get(), caption_.c_str());
+}  // namespace
+
+const PublishedClass TButton::kClass{
+    .name = "TButton",
+    .base = &TWinControl::kClass,
+    .properties = kProperties,
+    .create = &NewButton,
+};
+
+TButton::TButton(TComponent* Owner) : TWinControl(Owner, {0, 0, 75, 25}) {}
+
+void TButton::CreateWnd() {
+  MakeWindow("Button", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, GetBounds());
+}
+
+LRESULT TButton::WndProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == CN_COMMAND && HIWORD(wparam) == BN_CLICKED) {
+    Click();
+    return 0;
+  }
+  return TWinControl::WndProc(message, wparam, lparam);
 }
 
 void TButton::Click() {

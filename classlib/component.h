@@ -36,6 +36,12 @@ class TComponent : public TObject {
     return components_;
   }
 
+  // What a form stream's reader calls: SetParentComponent with the object the component's
+  // object stands inside of, before its properties are set; Loaded once they and the
+  // objects inside it are read.
+  virtual void SetParentComponent(TComponent* /*parent*/) {}
+  virtual void Loaded() {}
+
  protected:
   // Destroys the owned components, newest first.
   void DestroyComponents() noexcept;

@@ -1,7 +1,8 @@
 #include "classlib/form.h"
 
 #include "classlib/application.h"
-#include "classlib/button.h"
+#include "classlib/formstream/form_tree.h"
+#include "classlib/message.h"
 #include "classlib/system_error.h"
 
 namespace classlib {
@@ -10,7 +11,17 @@ namespace {
 
 HINSTANCE Instance() noexcept { return ::GetModuleHandleA(nullptr); }
 
-// One window class per form class, named like it; all share TForm's window procedure.
+using formstream::Value;
+
+// Forms are laid out in pixels of a 96 dpi screen, which is also what Windows shows a
+// program that does not declare itself aware of other resolutions.
+constexpr int kDesignPixelsPerInch = 96;
+
+// Every side left to the system.
+constexpr Bounds kSystemPlaced{CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT};
+
+// One window class per form class, named like it; all share the controls' window
+// procedure.
 void RegisterFormClass(const std::string& class_name, WNDPROC procedure) {
   WNDCLASSEXA existing{};
   existing.cbSize = sizeof existing;
@@ -67,58 +78,40 @@ TForm::TForm(TComponent* Owner, const FormClass& form_class)
 
 TForm::TForm(TComponent* Owner, const FormClass& form_class, std::span<const std::uint8_t> stream,
              std::string_view source)
-    : TComponent(Owner), class_(form_class) {
+    : TWinControl(Owner, kSystemPlaced), class_(form_class) {
   try {
     // Reads the whole stream before it makes any window, then makes each where and as
-    // it belongs (Reader::CreateWindows).
-    Load(stream, source);
+    // it belongs.
+    fields_ = ReadComponent(stream, source, *this, kClass, class_);
+    CreateHandle();
   } catch (...) {
-    // The destructor does not run for a half-built form: take the controls down before
-    // the window that holds them.
     DestroyComponents();
-    DestroyHandle();
     throw;
   }
 }
 
-TForm::~TForm() {
-  DestroyComponents();
-  DestroyHandle();
-}
+// The controls go before the window that holds them.
+TForm::~TForm() { DestroyComponents(); }
 
-void TForm::CreateHandle() {
+void TForm::CreateWnd() {
   const std::string class_name(class_.class_name);
-  RegisterFormClass(class_name, &TForm::WindowProc);
+  RegisterFormClass(class_name, &TWinControl::WindowProc);
   // Sides the stream left out are the system's choice; the window is made where the
   // stream placed it, and moved only when the stream placed it in part.
-  const Bounds asked = bounds_;
+  const Bounds asked = GetBounds();
   const bool placed = asked.left != CW_USEDEFAULT && asked.top != CW_USEDEFAULT &&
                       asked.width != CW_USEDEFAULT && asked.height != CW_USEDEFAULT;
-  const Bounds create_at =
-      placed ? asked : Bounds{CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT};
-  // The window proc binds this object at WM_NCCREATE; window_ takes the handle here.
-  window_.reset(::CreateWindowExA(0, class_name.c_str(), caption_.c_str(),
-                                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, create_at.left,
-                                  create_at.top, create_at.width, create_at.height, nullptr,
-                                  nullptr, Instance(), this));
-  if (!window_) RaiseLastError("CreateWindowExA(" + class_name + ")");
-  RECT rect{};
-  ::GetWindowRect(window_.get(), &rect);
-  bounds_ = {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+  MakeWindow(class_name.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+             placed ? asked : kSystemPlaced);
+  TakeBoundsFromWindow();
   if (placed) return;
+  const Bounds made = GetBounds();
   const auto side = [](int asked_side, int actual) {
     return asked_side == CW_USEDEFAULT ? actual : asked_side;
   };
-  const Bounds wanted{side(asked.left, bounds_.left), side(asked.top, bounds_.top),
-                      side(asked.width, bounds_.width), side(asked.height, bounds_.height)};
-  if (wanted != bounds_) SetBounds(wanted);
-}
-
-void TForm::DestroyHandle() noexcept {
-  if (!window_) return;
-  // Messages sent while the window goes away must not reach a form that is going too.
-  ::SetWindowLongPtrA(window_.get(), GWLP_USERDATA, 0);
-  window_.reset();
+  const Bounds wanted{side(asked.left, made.left), side(asked.top, made.top),
+                      side(asked.width, made.width), side(asked.height, made.height)};
+  if (wanted != made) SetBounds(wanted);
 }
 
 void TForm::AssignFields() noexcept {
@@ -126,58 +119,36 @@ void TForm::AssignFields() noexcept {
   fields_.clear();
 }
 
-void TForm::SetBounds(const Bounds& bounds) {
-  bounds_ = bounds;
-  if (window_) MoveWindowTo(window_.get(), bounds_);
-}
-
-void TForm::SetCaption(const std::string& value) {
-  caption_ = value;
-  if (window_) ::SetWindowTextA(window_.get(), caption_.c_str());
+void TForm::SetColor(TColor color) {
+  color_ = color;
+  if (Handle() != nullptr) ::InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 void TForm::Show() {
+  const HWND window = Handle();
   switch (window_state_) {
     case TWindowState::wsMinimized:
-      ::ShowWindow(window_.get(), SW_SHOWMINNOACTIVE);
+      ::ShowWindow(window, SW_SHOWMINNOACTIVE);
       return;
     case TWindowState::wsMaximized:
-      ::ShowWindow(window_.get(), SW_SHOWMAXIMIZED);
+      ::ShowWindow(window, SW_SHOWMAXIMIZED);
       break;
     case TWindowState::wsNormal:
-      ::ShowWindow(window_.get(), SW_SHOW);
+      ::ShowWindow(window, SW_SHOW);
       break;
   }
-  ::UpdateWindow(window_.get());
-  ::SetForegroundWindow(window_.get());
+  ::UpdateWindow(window);
+  ::SetForegroundWindow(window);
   RestoreFocus();
 }
 
 void TForm::Close() {
   if (Application->MainForm() == this) Application->Terminate();
-  ::ShowWindow(window_.get(), SW_HIDE);
-}
-
-TNotifyEvent TForm::MethodAddress(std::string_view name) {
-  for (const PublishedMethod& method : class_.methods) {
-    if (method.name == name) {
-      return [this, call = method.call](TObject* Sender) { call(*this, Sender); };
-    }
-  }
-  return {};
-}
-
-TButton* TForm::FindButton(HWND window) const noexcept {
-  if (window == nullptr) return nullptr;
-  for (const auto& component : Components()) {
-    auto* button = dynamic_cast<TButton*>(component.get());
-    if (button != nullptr && button->Handle() == window) return button;
-  }
-  return nullptr;
+  ::ShowWindow(Handle(), SW_HIDE);
 }
 
 HWND TForm::FirstTabStop() const noexcept {
-  for (HWND child = ::GetWindow(window_.get(), GW_CHILD); child != nullptr;
+  for (HWND child = ::GetWindow(Handle(), GW_CHILD); child != nullptr;
        child = ::GetWindow(child, GW_HWNDNEXT)) {
     const auto style = static_cast<DWORD>(::GetWindowLongPtrA(child, GWL_STYLE));
     if ((style & WS_TABSTOP) != 0 && (style & WS_VISIBLE) != 0 && (style & WS_DISABLED) == 0) {
@@ -188,65 +159,36 @@ HWND TForm::FirstTabStop() const noexcept {
 }
 
 void TForm::RestoreFocus() const noexcept {
-  const bool saved = focused_ != nullptr && ::IsChild(window_.get(), focused_);
+  const bool saved = focused_ != nullptr && ::IsChild(Handle(), focused_);
   const HWND target = saved ? focused_ : FirstTabStop();
   if (target != nullptr) ::SetFocus(target);
 }
 
 void TForm::PaintBackground(HDC dc) const noexcept {
   RECT client{};
-  ::GetClientRect(window_.get(), &client);
-  if (system_color_) {
-    ::FillRect(dc, &client, ::GetSysColorBrush(static_cast<int>(color_)));
+  ::GetClientRect(Handle(), &client);
+  if (color_.system) {
+    ::FillRect(dc, &client, ::GetSysColorBrush(static_cast<int>(color_.value)));
   } else {
-    const UniqueBrush brush(::CreateSolidBrush(color_));
+    const UniqueBrush brush(::CreateSolidBrush(color_.value));
     ::FillRect(dc, &client, brush.get());
   }
 }
 
-LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wparam,
-                                   LPARAM lparam) noexcept {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lparam);
-    ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* form = reinterpret_cast<TForm*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
-  if (message == WM_NCDESTROY && form != nullptr) {
-    ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-    form->window_.release();
-  }
-  if (form == nullptr || message == WM_NCDESTROY) {
-    return ::DefWindowProcA(window, message, wparam, lparam);
-  }
-  // The edge: nothing thrown while handling a message goes back into the system.
-  try {
-    return form->HandleMessage(window, message, wparam, lparam);
-  } catch (...) {
-    Application->HandleException();
-    return 0;
-  }
-}
-
-LRESULT TForm::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT TForm::WndProc(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_COMMAND:
-      if (HIWORD(wparam) == BN_CLICKED) {
-        if (TButton* button = FindButton(reinterpret_cast<HWND>(lparam))) {
-          button->Click();
-          return 0;
-        }
-      }
-      break;
-    case DM_GETDEFID:
-      // Enter presses the focused button, as in a dialog.
-      if (const TButton* button = FindButton(::GetFocus())) {
-        return MAKELRESULT(button->Id(), DC_HASDEFID);
-      }
-      return 0;
+    case DM_GETDEFID: {
+      // Enter presses the focused push button, as in a dialog.
+      const HWND focus = ::GetFocus();
+      const bool push_button = focus != nullptr && ::GetParent(focus) == Handle() &&
+                               (::SendMessageA(focus, WM_GETDLGCODE, 0, 0) &
+                                (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+      return push_button ? MAKELRESULT(::GetDlgCtrlID(focus), DC_HASDEFID) : 0;
+    }
     case WM_ACTIVATE:
       if (LOWORD(wparam) == WA_INACTIVE) {
         const HWND focus = ::GetFocus();
-        if (focus != nullptr && ::IsChild(window, focus)) focused_ = focus;
+        if (focus != nullptr && ::IsChild(Handle(), focus)) focused_ = focus;
         break;
       }
       RestoreFocus();
@@ -263,7 +205,49 @@ LRESULT TForm::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
     default:
       break;
   }
-  return ::DefWindowProcA(window, message, wparam, lparam);
+  return TWinControl::WndProc(message, wparam, lparam);
 }
+
+namespace {
+
+// What a form publishes beyond a windowed control: its colour, and what the designer
+// writes about how it was laid out.
+struct FormProperties {
+  static void SetColor(TForm& form, const Value& value) { form.SetColor(ColorValue(value)); }
+
+  // Says when OnCreate runs; a form here has no OnCreate.
+  static void CheckOldCreateOrder(TForm& /*form*/, const Value& value) {
+    static_cast<void>(value.AsBoolean());
+  }
+
+  static void CheckPixelsPerInch(TForm& /*form*/, const Value& value) {
+    const int pixels_per_inch = IntegerValue(value);
+    if (pixels_per_inch != kDesignPixelsPerInch) {
+      throw Exception(Cat("forms are laid out at ", kDesignPixelsPerInch, " pixels per inch, not ",
+                          pixels_per_inch));
+    }
+  }
+
+  // The designer's text height, used only to rescale for another font.
+  static void CheckTextHeight(TForm& /*form*/, const Value& value) {
+    static_cast<void>(IntegerValue(value));
+  }
+
+  static constexpr PublishedProperty kProperties[] = {
+      Property<TForm, &SetColor>("Color"),
+      Property<TForm, &CheckOldCreateOrder>("OldCreateOrder"),
+      Property<TForm, &CheckPixelsPerInch>("PixelsPerInch"),
+      Property<TForm, &CheckTextHeight>("TextHeight"),
+  };
+};
+
+}  // namespace
+
+const PublishedClass TForm::kClass{
+    .name = "TForm",
+    .base = &TWinControl::kClass,
+    .properties = FormProperties::kProperties,
+    .holds_controls = true,
+};
 
 }  // namespace classlib

@@ -4,9 +4,6 @@ namespace classlib {
 
 namespace {
 
-std::atomic<TThread::CreateThreadFunction> create_thread_function{nullptr};
-std::atomic<bool> abandon_refused{false};
-
 // Objects whose thread the system refused and that would have freed themselves. They are
 // deleted by the next TThread constructor, on whichever thread runs it, so at most a
 // handful ever wait here. Guarded by refused_lock (statically initialised, never
@@ -16,22 +13,15 @@ TThread* refused_head = nullptr;
 
 }  // namespace
 
-void TThread::SetCreateThreadForTesting(CreateThreadFunction function) noexcept {
-  create_thread_function.store(function);
-}
-
-void TThread::SetAbandonRefusedForTesting(bool abandon) noexcept { abandon_refused.store(abandon); }
-
 TThread::TThread(bool CreateSuspended) {
   // Both kinds start suspended: Resume releases the thread once the object is whole.
   // CreateSuspended only tells who calls it, the derived constructor or the owner later.
   static_cast<void>(CreateSuspended);
   ReclaimRefused();
 
-  CreateThreadFunction create = create_thread_function.load();
-  if (create == nullptr) create = ::CreateThread;
   // A stack size of 0 takes the reserve and commit that the executable's header names.
-  handle_.reset(create(nullptr, 0, &TThread::ThreadProc, this, CREATE_SUSPENDED, &thread_id_));
+  handle_.reset(
+      ::CreateThread(nullptr, 0, &TThread::ThreadProc, this, CREATE_SUSPENDED, &thread_id_));
 }
 
 TThread::~TThread() {
@@ -49,7 +39,7 @@ void TThread::Resume() {
   if (!handle_) {
     // The thread was refused, so Execute will never run to free the object: hand it to
     // the class, which deletes it once this constructor chain is over.
-    if (free_on_terminate_ && !resumed_.exchange(true) && !abandon_refused.load()) {
+    if (free_on_terminate_ && !resumed_.exchange(true)) {
       ::AcquireSRWLockExclusive(&refused_lock);
       next_refused_ = refused_head;
       refused_head = this;

@@ -48,15 +48,6 @@ class TThread {
   // False when the system refused to create the thread.
   [[nodiscard]] bool Started() const noexcept { return static_cast<bool>(handle_); }
 
-  // Replaces the system's thread creation, so that tests can make it refuse. Pass
-  // nullptr to go back to CreateThread.
-  using CreateThreadFunction = HANDLE(WINAPI*)(LPSECURITY_ATTRIBUTES, SIZE_T,
-                                               LPTHREAD_START_ROUTINE, LPVOID, DWORD, LPDWORD);
-  static void SetCreateThreadForTesting(CreateThreadFunction function) noexcept;
-  // With true, self-owning objects of refused threads are left where they are instead of
-  // being reclaimed: the leak that the stress tests must be able to see.
-  static void SetAbandonRefusedForTesting(bool abandon) noexcept;
-
  protected:
   virtual void Execute() = 0;
 

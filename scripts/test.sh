@@ -41,7 +41,7 @@ step same_form_stream_from_windows_formconv
 
 echo "== host suites"
 "$root/scripts/build.sh" host
-step ctest --preset host
+step ctest --preset host -j "${KEEPER_JOBS:-$(nproc)}"
 
 windows_tree=$(keeper_windows_tree)
 if [ "$windows_tree" != win32 ]; then

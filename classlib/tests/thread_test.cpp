@@ -6,6 +6,7 @@
 
 #include "classlib/thread.h"
 #include "classlib/unique_handle.h"
+#include "tests/testbed/refusing_create_thread.h"
 
 namespace {
 
@@ -126,6 +127,7 @@ TEST(Thread, AnExceptionFromExecuteEndsOnlyThatThread) {
   EXPECT_TRUE(Signalled(destroyed));
 }
 
+<<<<<<< HEAD
 // The stack reserve that this program's header names for every thread.
 SIZE_T HeaderStackReserve() {
   const auto* const image = reinterpret_cast<const std::uint8_t*>(::GetModuleHandleA(nullptr));
@@ -178,12 +180,15 @@ HANDLE WINAPI RefuseThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE
   return nullptr;
 }
 
+=======
+>>>>>>> house
 // When the system refuses a thread nothing is raised and Execute never runs; a
-// self-owning object is reclaimed by the next construction instead of piling up.
+// self-owning object is reclaimed by the next construction instead of piling up. This
+// program's CreateThread refuses on request (tests/testbed/refusing_create_thread.h).
 TEST(Thread, ARefusedThreadRaisesNothingAndIsReclaimed) {
   const auto executed = NewEvent();
   const auto destroyed = NewEvent();
-  TThread::SetCreateThreadForTesting(RefuseThread);
+  testbed::RefuseThreads(true);
   Probe* refused = nullptr;
   ASSERT_NO_THROW(refused = new Probe(false, true, executed.get(), destroyed.get()));
   ASSERT_NE(refused, nullptr);
@@ -197,7 +202,7 @@ TEST(Thread, ARefusedThreadRaisesNothingAndIsReclaimed) {
     EXPECT_TRUE(Signalled(destroyed, 0)) << "the earlier refused object was reclaimed";
     EXPECT_FALSE(Signalled(owned_destroyed, 0));
   }
-  TThread::SetCreateThreadForTesting(nullptr);
+  testbed::RefuseThreads(false);
   EXPECT_TRUE(Signalled(owned_destroyed, 0));
   EXPECT_FALSE(Signalled(executed, 100));
 }

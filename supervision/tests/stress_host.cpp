@@ -2,37 +2,60 @@
 //   stress_host refuse REAL REFUSED [abandon]
 //     starts REAL watchdogs, then makes the system refuse every further thread and
 //     creates REFUSED more, as a user pressing Button2 past the system's limit would;
-//     with "abandon" the refused objects are never reclaimed, a leak to be caught;
+//     with "abandon" the memory of every object deleted from then on stays taken, as if
+//     the refused objects were never reclaimed: a leak to be caught;
 //   stress_host launch N [leak handle | leak BYTES]
 //     launches the target N times, as watchdogs do while its window is absent; with
 //     "leak" each launch leaves one handle open, or BYTES of memory taken, a leak to be
 //     caught.
 // It writes what it measured to D:\Hi\stress.txt as "name value" lines, then waits to
 // be ended.
+//
+// Both faults live here, not in the product: the host links a CreateThread that refuses
+// on request (tests/testbed/refusing_create_thread.h) and its own operator delete.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "supervision/Unit2.h"
 #include "supervision/target.h"
 #include "tests/testbed/process_usage.h"
+#include "tests/testbed/refusing_create_thread.h"
 #include "tests/testbed/stand_in.h"
+
+namespace {
+
+// Set for "abandon": operator delete then keeps what it is given.
+std::atomic<bool> keep_deleted_memory{false};
+
+}  // namespace
+
+// The program's own allocation functions, so that "abandon" can keep deleted objects'
+// memory; they take and give back as the standard library's do.
+void* operator new(std::size_t size) {
+  void* const block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+void operator delete(void* block) noexcept {
+  if (!keep_deleted_memory.load(std::memory_order_relaxed)) std::free(block);
+}
+
+void operator delete(void* block, std::size_t /*size*/) noexcept { ::operator delete(block); }
 
 namespace {
 
 std::uint64_t CommittedBytes() { return testbed::CurrentAddressSpaceUse().committed_private_bytes; }
 
-HANDLE WINAPI RefuseThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID, DWORD,
-                           LPDWORD) {
-  ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-  return nullptr;
-}
-
 void StartWatchdogs(long count) {
-  for (long i = 0; i < count; ++i) new TMyThread(false);  // each owns itself
+  // Each owns itself; the analyser follows this program's operator new into malloc.
+  for (long i = 0; i < count; ++i) new TMyThread(false);  // NOLINT(clang-analyzer-unix.Malloc)
 }
 
 // The handle a launch would leak if it kept one of the new process's handles open.
@@ -63,14 +86,15 @@ int main(int argc, char** argv) {
   std::ofstream report(std::string(testbed::kHiDirectory) + "stress.txt.part");
   if (refuse) {
     StartWatchdogs(std::strtol(argv[2], nullptr, 10));
-    classlib::TThread::SetCreateThreadForTesting(RefuseThread);
-    classlib::TThread::SetAbandonRefusedForTesting(argc == 5);
+    testbed::RefuseThreads(true);
+    keep_deleted_memory.store(argc == 5);
     const long refused = std::strtol(argv[3], nullptr, 10);
     StartWatchdogs(refused / 2);
     report << "committed_after_first_half " << CommittedBytes() << '\n';
     StartWatchdogs(refused - refused / 2);
     report << "committed_after_second_half " << CommittedBytes() << '\n'
-           << "object_bytes " << sizeof(TMyThread) << '\n';
+           << "object_bytes " << sizeof(TMyThread) << '\n'
+           << "refused_creations " << testbed::RefusedThreads() << '\n';
   } else {
     const std::string leak = argc == 5 ? argv[4] : "";
     const auto leaked_bytes = static_cast<std::size_t>(std::strtoul(leak.c_str(), nullptr, 10));

@@ -77,6 +77,7 @@ TEST_F(StressTest, RefusedWatchdogsLeaveTheRunningOnesAndMemoryAlone) {
   testbed::ChildProcess host(HostCommand("refuse 2 20000"));
   auto report = WaitForReport(120s);
   ASSERT_FALSE(report.empty());
+  EXPECT_EQ(report["refused_creations"], 20000) << "the system was asked for every watchdog";
   EXPECT_FALSE(RefusedWatchdogsLeaked(report, 10000));
 
   const std::size_t launches_so_far = testbed::ReadLaunches().size();
@@ -92,6 +93,7 @@ TEST_F(StressTest, TheMemoryCheckSeesRefusedWatchdogsThatAreNeverReclaimed) {
   testbed::ChildProcess host(HostCommand("refuse 0 20000 abandon"));
   auto report = WaitForReport(120s);
   ASSERT_FALSE(report.empty());
+  EXPECT_EQ(report["refused_creations"], 20000);
   EXPECT_TRUE(RefusedWatchdogsLeaked(report, 10000));
 }
 

@@ -1,6 +1,7 @@
 // The binary reader's checks and the writer's choices.
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,9 @@ struct BadStream {
   std::size_t offset;
   std::string_view message;
 };
+
+// A case shows as its name in test output.
+void PrintTo(const BadStream& stream, std::ostream* out) { *out << stream.name; }
 
 class FormStreamBadInputTest : public testing::TestWithParam<BadStream> {};
 

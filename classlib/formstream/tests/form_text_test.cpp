@@ -2,6 +2,7 @@
 // point, and what the printer refuses.
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -92,6 +93,9 @@ struct TextError {
   int column;
   std::string_view message;
 };
+
+// A case shows as its name in test output.
+void PrintTo(const TextError& error, std::ostream* out) { *out << error.name; }
 
 class FormTextErrorTest : public testing::TestWithParam<TextError> {};
 

@@ -2,6 +2,7 @@
 // the same bytes. One small form per value type, prefix flag and nesting.
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,9 @@ struct Form {
   std::string_view name;  // cppcheck-suppress unusedStructMember ; names the test case
   std::string_view text;  // cppcheck-suppress unusedStructMember
 };
+
+// A case shows as its name in test output.
+void PrintTo(const Form& form, std::ostream* out) { *out << form.name; }
 
 class RoundTripTest : public testing::TestWithParam<Form> {};
 

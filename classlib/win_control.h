@@ -1,0 +1,114 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "classlib/bounds.h"
+#include "classlib/component.h"
+#include "classlib/graphics.h"
+#include "classlib/published.h"
+#include "classlib/window_handle.h"
+
+namespace classlib {
+
+// Reflected notifications: a parent sends the notification it gets from a control's
+// window back to that window as CN_BASE plus the message, in the application's range
+// (WM_APP to 0xBFFF), where no system class has messages of its own.
+inline constexpr UINT CN_BASE = WM_APP + 0x3C00;
+inline constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
+
+// A control with a window of its own, the base of the form and its controls: the window,
+// where it stands, its caption and font, its place among its parent's controls. Each
+// control handles the messages of its own window (WndProc); a parent reflects the
+// notifications its controls' windows send it back to those windows (CN_COMMAND), so a
+// button handles its own click.
+//
+// The windows are made by CreateHandle once the properties are read: a window made where
+// and as it belongs costs no moves and renames afterwards. A control's window is made
+// before those of its controls, which follow in tab order: the dialog keyboard interface
+// walks the controls in the order they were created.
+class TWinControl : public TComponent {
+ public:
+  // Left, Top, Width, Height, Caption and Font.*, for every windowed control.
+  static const PublishedClass kClass;
+
+  ~TWinControl() override;
+
+  // Null until CreateHandle.
+  [[nodiscard]] HWND Handle() const noexcept { return window_.get(); }
+
+  // The control whose window holds this one's; set before the windows are made.
+  [[nodiscard]] TWinControl* Parent() const noexcept { return parent_; }
+  void SetParent(TWinControl* parent);
+  // A stream's object stands on the windowed control it is read inside of.
+  void SetParentComponent(TComponent* parent) override;
+
+  // For a top-level window its outer rectangle on the screen, for a control its rectangle
+  // in the parent's client area.
+  [[nodiscard]] const Bounds& GetBounds() const noexcept { return bounds_; }
+  void SetBounds(const Bounds& bounds);
+  [[nodiscard]] const std::string& Caption() const noexcept { return caption_; }
+  void SetCaption(const std::string& value);
+  [[nodiscard]] int TabOrder() const noexcept { return tab_order_; }
+  void SetTabOrder(int value) noexcept { tab_order_ = value; }
+
+  // Makes the window, then those of the controls on it in tab order. The parent's window
+  // must exist.
+  void CreateHandle();
+  // A font the stream described is made here, so that a font the system refuses is
+  // reported with the object that describes it.
+  void Loaded() override;
+
+ protected:
+  TWinControl(TComponent* Owner, const Bounds& bounds);
+
+  // Makes the window with MakeWindow: each kind of control names its class and style.
+  virtual void CreateWnd() = 0;
+  // Makes the window at `at` with the caption, on the parent's window with the control's
+  // identifier when it has a parent. A window of a class registered with WindowProc is
+  // bound to this object from its first message on; one of a system class is subclassed
+  // once made.
+  void MakeWindow(const char* window_class, DWORD style, const Bounds& at);
+  // Takes the bounds that the system gave the window.
+  void TakeBoundsFromWindow() noexcept;
+  // Handles a message of the control's window; what it leaves goes to DefaultHandler.
+  // WM_COMMAND from a control is reflected to that control's window.
+  virtual LRESULT WndProc(UINT message, WPARAM wparam, LPARAM lparam);
+  // The window class's own handling of a message.
+  [[nodiscard]] LRESULT DefaultHandler(UINT message, WPARAM wparam, LPARAM lparam) const;
+
+  // The procedure of every window class a control registers. Messages before the binding
+  // go to DefWindowProcA; the binding ends at WM_NCDESTROY.
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam,
+                                     LPARAM lparam) noexcept;
+
+ private:
+  friend struct WinControlProperties;
+
+  // The font the control draws in: its parent's, unless its stream describes one of its
+  // own (a control without a parent always has its own). Made on first use.
+  [[nodiscard]] bool UsesParentFont() const noexcept;
+  [[nodiscard]] HFONT FontHandle();
+  // Stops the window's messages from reaching this object, then destroys the window.
+  void DestroyHandle() noexcept;
+  void Unbind(HWND window) noexcept;
+
+  UniqueWindow window_;
+  // Where the window's messages go when the control leaves them: DefWindowProcA for a
+  // class of ours, the class's own procedure for a subclassed system window.
+  WNDPROC default_proc_ = &::DefWindowProcA;
+  TWinControl* parent_ = nullptr;
+  std::vector<TWinControl*> controls_;
+  int id_ = 0;
+  int next_control_id_;
+  Bounds bounds_;
+  std::string caption_;
+  int tab_order_ = 0;
+  TFont font_;
+  bool parent_font_ = true;
+  UniqueFont font_handle_;
+};
+
+}  // namespace classlib
