@@ -127,7 +127,6 @@ TEST(Thread, AnExceptionFromExecuteEndsOnlyThatThread) {
   EXPECT_TRUE(Signalled(destroyed));
 }
 
-<<<<<<< HEAD
 // The stack reserve that this program's header names for every thread.
 SIZE_T HeaderStackReserve() {
   const auto* const image = reinterpret_cast<const std::uint8_t*>(::GetModuleHandleA(nullptr));
@@ -174,14 +173,6 @@ TEST(Thread, RunsOnAStackOfTheReserveTheHeaderNames) {
   EXPECT_GE(thread.reserved, header);
 }
 
-HANDLE WINAPI RefuseThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID, DWORD,
-                           LPDWORD) {
-  ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-  return nullptr;
-}
-
-=======
->>>>>>> house
 // When the system refuses a thread nothing is raised and Execute never runs; a
 // self-owning object is reclaimed by the next construction instead of piling up. This
 // program's CreateThread refuses on request (tests/testbed/refusing_create_thread.h).
