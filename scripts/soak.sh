@@ -5,9 +5,9 @@
 # 32-bit code) under Wine for MINUTES (10 unless given) with one watchdog, and ends the
 # target at random every 1 to 3 s (tests/soak/soak_driver.cpp). Prints the kills, the
 # starts, the kill-to-start latencies and Keeper's handles and committed memory at the
-# start and at the end; exits non-zero when a kill is not answered by exactly one start
-# within a cycle, the probe and the shell's start, or when handles or memory grow. Not
-# part of scripts/test.sh.
+# start and at the end; exits non-zero when a kill is not answered by a start within a
+# cycle, the probe and the shell's start, when the target is started again once its
+# window shows, or when handles or memory grow. Not part of scripts/test.sh.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=scripts/wine-env.sh

@@ -2,13 +2,17 @@
 //
 // Keeps Keeper busy for MINUTES: starts KEEPER_EXE, presses Button2 once, and then, at
 // random moments 1 to 3 s apart, ends the running target, as a user or a crash would.
-// Each end must be answered by exactly one start of the target, within a cycle of the
-// watchdog plus the probe and the shell's start (measured here first). Keeper's open
+// Each end must be answered by a start of the target within a cycle of the watchdog plus
+// the probe and the shell's start (measured here first), and by no further start once
+// the started target's window shows. On a quiet machine that is exactly one start a
+// kill; on one too slow to show the window within a cycle the watchdog rightly starts
+// the target again, and those starts are counted apart. Keeper's open
 // handles and committed memory are read at the start and at the end, by the same probes
 // the stress tests use, from outside its process.
 //
-// Prints the figures and exits 0, or 1 when a kill went unanswered, was answered late or
-// more than once, or Keeper's handles or memory grew; 2 when the run could not be made.
+// Prints the figures and exits 0, or 1 when a kill went unanswered or was answered late,
+// a start came while the target's window was there, or Keeper's handles or memory grew;
+// 2 when the run could not be made.
 #include <windows.h>
 
 #include <algorithm>
@@ -121,9 +125,21 @@ int Soak(const std::string& keeper_path, long minutes) {
   std::size_t kills = 0;
   std::size_t late = 0;
   std::size_t unanswered = 0;
+  // Starts beyond the first answer to a kill: made while the first one's window was still
+  // missing (as the watchdog must, a cycle later, on a machine too slow to show it within
+  // a cycle), or once it showed, which is a fault.
+  std::size_t slow_window = 0;
   std::size_t repeated = 0;
+  std::int64_t shown = 0;
   std::int64_t first_kill = 0;
   std::int64_t previous_kill = 0;
+  // A start's probe comes up to a shell start before its process is created.
+  const auto count_extra_starts = [&](std::int64_t from_ms, std::int64_t to_ms) {
+    const auto answers = testbed::LaunchesCreatedBetween(from_ms, to_ms);
+    for (std::size_t i = 1; i < answers.size(); ++i) {
+      ++(answers[i].created_ms - shell_ms > shown ? repeated : slow_window);
+    }
+  };
   while (std::chrono::steady_clock::now() < end) {
     ::Sleep(pause_ms(random));
     testbed::EndRunningTargets();
@@ -131,10 +147,7 @@ int Soak(const std::string& keeper_path, long minutes) {
     ++kills;
     if (first_kill == 0) first_kill = killed;
     // The starts between the previous kill and this one answered the previous kill.
-    if (previous_kill != 0) {
-      const auto answers = testbed::LaunchesCreatedBetween(previous_kill, killed).size();
-      if (answers > 1) ++repeated;
-    }
+    if (previous_kill != 0) count_extra_starts(previous_kill, killed);
     previous_kill = killed;
     std::vector<testbed::Launch> answer;
     testbed::WaitUntil(
@@ -150,9 +163,10 @@ int Soak(const std::string& keeper_path, long minutes) {
     // The window must be back before the next kill, so that every kill ends a target
     // that the watchdog sees.
     testbed::WaitUntil([] { return supervision::ProbeTarget(); });
+    shown = testbed::NowMs();
   }
   ::Sleep(static_cast<DWORD>(bound_ms));
-  if (testbed::LaunchesCreatedBetween(previous_kill, testbed::NowMs()).size() > 1) ++repeated;
+  if (previous_kill != 0) count_extra_starts(previous_kill, testbed::NowMs());
   const Usage at_end = UsageOf(keeper.Handle());
   const std::size_t starts =
       first_kill == 0 ? 0 : testbed::LaunchesCreatedBetween(first_kill, INT64_MAX).size();
@@ -160,7 +174,8 @@ int Soak(const std::string& keeper_path, long minutes) {
   std::cout << "minutes " << minutes << "\nkills " << kills << "\nstarts " << starts
             << "\nstarts per kill "
             << (kills == 0 ? 0.0 : static_cast<double>(starts) / static_cast<double>(kills))
-            << "\nkills answered by more than one start " << repeated
+            << "\nfurther starts while the started target's window was still missing "
+            << slow_window << "\nfurther starts once its window showed " << repeated
             << "\nkills unanswered within " << kAnswerTimeout.count() << " s " << unanswered
             << "\nkill to start, ms: min " << Percentile(latencies, 0.0) << " / median "
             << Percentile(latencies, 0.5) << " / p90 " << Percentile(latencies, 0.9) << " / max "
