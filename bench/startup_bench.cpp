@@ -1,0 +1,229 @@
+#include <windows.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/benchmarks.h"
+#include "bench/startup_phases.h"
+#include "classlib/formstream/form_stream.h"
+#include "classlib/unique_handle.h"
+#include "tests/testbed/processes.h"
+#include "tests/testbed/program_info.h"
+
+namespace bench {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Wine goes on tearing a program down (its windows, its X resources) after its process
+// has ended; a start that overlaps that measures it too, at several times its own
+// length. The pause lets each start begin on a quiet system.
+constexpr DWORD kQuietAfterExitMs = 300;
+
+bool FileExists(const std::string& path) {
+  return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+using UniqueModule = classlib::UniqueResource<HMODULE, ::FreeLibrary>;
+
+// QueryPerformanceCounter: the clock the phase builds note their phases on.
+LONGLONG Ticks() {
+  LARGE_INTEGER now{};
+  ::QueryPerformanceCounter(&now);
+  return now.QuadPart;
+}
+
+double TicksToMs(LONGLONG ticks) {
+  LARGE_INTEGER frequency{};
+  ::QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(ticks) * 1000 / static_cast<double>(frequency.QuadPart);
+}
+
+HWND VisibleForm1Of(DWORD process_id) {
+  for (const HWND window : TopLevelWindowsTitled("Form1")) {
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner == process_id && ::IsWindowVisible(window)) return window;
+  }
+  return nullptr;
+}
+
+// One start of a program, in milliseconds after CreateProcess was called.
+struct StartUp {
+  double created_ms = 0;  // CreateProcess returned
+  double visible_ms = 0;  // a top-level window captioned "Form1" became visible
+  // What a phase build noted (bench/startup_phases.h), in its order; empty for others.
+  std::vector<double> phase_ms;
+};
+
+// The phases a phase build left behind, in milliseconds after `start`.
+std::vector<double> ReadPhases(LONGLONG start) {
+  std::ifstream file(kStartupPhaseFile);
+  std::vector<double> ms;
+  LONGLONG ticks = 0;
+  while (file >> ticks) ms.push_back(TicksToMs(ticks - start));
+  if (!ms.empty() && ms.size() != kStartupPhaseCount) {
+    throw std::runtime_error(std::string(kStartupPhaseFile) + " holds " +
+                             std::to_string(ms.size()) + " phases, not " +
+                             std::to_string(kStartupPhaseCount));
+  }
+  return ms;
+}
+
+// Starts the program, waits for its Form1 to be visible, then closes it.
+StartUp StartUpOf(const std::string& program) {
+  ::DeleteFileA(kStartupPhaseFile);
+  StartUp result;
+  const LONGLONG start = Ticks();
+  testbed::ChildProcess process(Quoted(program));
+  result.created_ms = TicksToMs(Ticks() - start);
+  const DWORD process_id = ::GetProcessId(process.Handle());
+  HWND form = nullptr;
+  while ((form = VisibleForm1Of(process_id)) == nullptr) {
+    if (process.Wait(0ms)) throw std::runtime_error(program + " ended before it showed Form1");
+    if (TicksToMs(Ticks() - start) > 30000) {
+      throw std::runtime_error(program + " showed no Form1 in 30 s");
+    }
+    ::Sleep(kPollMs);
+  }
+  result.visible_ms = TicksToMs(Ticks() - start);
+  ::PostMessageA(form, WM_CLOSE, 0, 0);
+  if (!process.Wait(10s)) throw std::runtime_error(program + " did not end within 10 s");
+  result.phase_ms = ReadPhases(start);
+  ::Sleep(kQuietAfterExitMs);
+  return result;
+}
+
+// Starts each program once unmeasured, when the first start reads it and its DLLs from
+// disk, then `runs` times, the two taking turns at going first so that neither always
+// follows the other's exit. Each start begins on a quiet system (kQuietAfterExitMs).
+std::pair<std::vector<StartUp>, std::vector<StartUp>> AlternateStartUps(const std::string& keeper,
+                                                                        const std::string& bare,
+                                                                        int runs) {
+  StartUpOf(keeper);
+  StartUpOf(bare);
+  std::vector<StartUp> keeper_starts, bare_starts;
+  for (int run = 0; run < runs; ++run) {
+    if (run % 2 == 1) bare_starts.push_back(StartUpOf(bare));
+    keeper_starts.push_back(StartUpOf(keeper));
+    if (run % 2 == 0) bare_starts.push_back(StartUpOf(bare));
+  }
+  return {std::move(keeper_starts), std::move(bare_starts)};
+}
+
+template <class Pick>
+std::vector<double> Each(const std::vector<StartUp>& starts, Pick pick) {
+  std::vector<double> values;
+  values.reserve(starts.size());
+  for (const StartUp& start : starts) values.push_back(pick(start));
+  return values;
+}
+
+// How long reading Keeper's form stream takes, warm, in this process: the one phase of
+// Keeper's start that no window hook sees. Median of 200.
+double FormStreamReadMs(const std::string& keeper) {
+  const UniqueModule module(::LoadLibraryExA(keeper.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  const HRSRC found =
+      module ? ::FindResourceA(module.get(), "TFORM1", MAKEINTRESOURCEA(10)) : nullptr;
+  const HGLOBAL loaded = found != nullptr ? ::LoadResource(module.get(), found) : nullptr;
+  const void* data = loaded != nullptr ? ::LockResource(loaded) : nullptr;
+  if (data == nullptr) throw std::runtime_error("no TFORM1 resource in " + keeper);
+  const std::span<const std::uint8_t> stream(static_cast<const std::uint8_t*>(data),
+                                             ::SizeofResource(module.get(), found));
+  std::vector<double> ms;
+  for (int i = 0; i < 200; ++i) {
+    const Clock::time_point start = Clock::now();
+    static_cast<void>(classlib::formstream::ReadStream(stream));
+    ms.push_back(MsSince(start));
+  }
+  return Median(ms);
+}
+
+}  // namespace
+
+void BenchStartUp(const Settings& settings) {
+  const std::string directory = testbed::ProgramDirectory();
+  const std::string keeper = directory + "..\\app\\Keeper.exe";
+  if (!FileExists(keeper)) {
+    PrintRow("start-up", "Keeper.exe not built", "", "", "");
+    return;
+  }
+  const std::string runs = std::to_string(settings.starts);
+  const auto visible = [](const StartUp& start) { return start.visible_ms; };
+  // The minimum beside the median: on a busy machine it is the start least disturbed.
+  const auto figure = [](const std::vector<double>& ms) {
+    return Fixed(Median(ms), 0) + " ms (min " + Fixed(Minimum(ms), 0) + ")";
+  };
+  const auto row = [&](const std::string& name, const std::string& first, const std::string& second,
+                       const std::string& goal) {
+    const auto [first_starts, second_starts] = AlternateStartUps(first, second, settings.starts);
+    const std::vector<double> first_ms = Each(first_starts, visible);
+    const std::vector<double> second_ms = Each(second_starts, visible);
+    PrintRow(name + ", median of " + runs, figure(first_ms), figure(second_ms),
+             Ratio(Median(first_ms), Median(second_ms)) + " (min " +
+                 Ratio(Minimum(first_ms), Minimum(second_ms)) + ")",
+             goal);
+  };
+  const std::string bare = directory + "bare_form.exe";
+  row("start-up to Form1 visible", keeper, bare, "within 1.05x");
+  // How far the ratio moves by chance: the bare program against itself.
+  row("start-up to Form1 visible, the bare program in both columns", bare, bare, "reference");
+
+  // The same starts by the phase builds, each phase as a median over the runs.
+  const auto phase_starts = AlternateStartUps(directory + "keeper_phases.exe",
+                                              directory + "bare_form_phases.exe", settings.starts);
+  // Each row: the median time at which the phase was reached, and in brackets the median
+  // time it took since the one before, taken start by start, which a busy machine blurs
+  // less; the ratio column compares the latter.
+  constexpr const char* kPhaseNames[kStartupPhaseCount + 1] = {
+      "process created",
+      "WinMain entered",
+      "main window creation begins",
+      "first button creation begins",
+      "main window shown",
+      "first paint asked for",
+      "message loop running",
+  };
+  const auto timeline = [](const StartUp& start) {
+    if (start.phase_ms.size() != kStartupPhaseCount) {
+      throw std::runtime_error("a phase build noted no phases");
+    }
+    std::vector<double> ms{start.created_ms};
+    ms.insert(ms.end(), start.phase_ms.begin(), start.phase_ms.end());
+    return ms;
+  };
+  const auto phase_figures = [&](const std::vector<StartUp>& starts, std::size_t phase) {
+    const double at = Median(Each(starts, [&](const StartUp& s) { return timeline(s)[phase]; }));
+    const double step = Median(Each(starts, [&](const StartUp& s) {
+      const std::vector<double> ms = timeline(s);
+      return phase == 0 ? ms[0] : ms[phase] - ms[phase - 1];
+    }));
+    return std::pair{at, step};
+  };
+  for (std::size_t phase = 0; phase <= kStartupPhaseCount; ++phase) {
+    const auto [ours_at, ours_step] = phase_figures(phase_starts.first, phase);
+    const auto [theirs_at, theirs_step] = phase_figures(phase_starts.second, phase);
+    PrintRow("start-up phase build, " + std::string(kPhaseNames[phase]) +
+                 ", median ms after CreateProcess (since the phase before) of " + runs,
+             Fixed(ours_at, 1) + " (" + Fixed(ours_step, 1) + ")",
+             Fixed(theirs_at, 1) + " (" + Fixed(theirs_step, 1) + ")",
+             (ours_step >= theirs_step ? "+" : "") + Fixed(ours_step - theirs_step, 1) + " ms",
+             "-");
+  }
+  PrintRow(
+      "start-up phase build, Form1 visible to the bench, median ms after CreateProcess of " + runs,
+      Fixed(Median(Each(phase_starts.first, visible)), 1),
+      Fixed(Median(Each(phase_starts.second, visible)), 1), "-", "-");
+  PrintRow("reading the form stream (in the bench, warm), median of 200",
+           Fixed(FormStreamReadMs(keeper), 3) + " ms", "-", "-", "reference");
+}
+
+}  // namespace bench
