@@ -16,8 +16,11 @@ namespace {
 
 using formstream::Value;
 
+// Names are C strings. Comparing a std::string with one instantiates the comparison that
+// the standard library's random device also links; Keeper.exe then carries that one
+// function rather than the library's whole string instantiation (17 KiB).
 struct NamedColor {
-  std::string_view name;
+  const char* name;
   TColor color;
 };
 
@@ -28,7 +31,7 @@ constexpr NamedColor kColors[] = {
 };
 
 struct NamedCharset {
-  std::string_view name;
+  const char* name;
   BYTE charset;
 };
 
@@ -40,7 +43,7 @@ constexpr NamedCharset kCharsets[] = {
 };
 
 struct NamedStyle {
-  std::string_view name;
+  const char* name;
   bool TFontStyles::*flag;
 };
 
