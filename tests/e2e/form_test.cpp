@@ -62,10 +62,10 @@ TEST_F(FormTest, ShowsForm1WithItsTwoButtonsInPlace) {
 // the form's place and size, which a minimised or maximised window takes when restored.
 TEST_F(FormTest, OpensAsItWasStartedToShow) {
   struct Case {
-    const char* name;
+    const char* name = nullptr;
     std::optional<WORD> show_command;
-    bool minimised;
-    bool maximised;
+    bool minimised = false;
+    bool maximised = false;
   };
   const Case cases[] = {
       {"no show command", std::nullopt, false, false},
