@@ -110,7 +110,7 @@ long long MemoryGrowth(Report& report) {
 // 64 KiB at a time). Over 900 launches these see one handle left open in 300 launches,
 // and any leak of 146 bytes a launch or more (two steps); smaller ones only by chance.
 constexpr long long kMostHandleRise = 2;
-constexpr long long kMostMemoryGrowthBytes = 64 * 1024;
+constexpr long long kMostMemoryGrowthBytes = 64LL * 1024;
 
 bool HandlesLeaked(Report& report) { return HandleRise(report) > kMostHandleRise; }
 bool MemoryLeaked(Report& report) { return MemoryGrowth(report) > kMostMemoryGrowthBytes; }

@@ -161,15 +161,16 @@ decltype(&::GetProcAddress) get_proc_address_slot asm("__imp__GetProcAddress@8")
 
 // The deletion of the stopped watchdog is seen where every object goes.
 void* operator new(std::size_t size) {
-  if (void* const memory = std::malloc(size != 0 ? size : 1)) return memory;
+  if (void* const memory = ::HeapAlloc(::GetProcessHeap(), 0, size != 0 ? size : 1)) {
+    return memory;
+  }
   throw std::bad_alloc();
 }
 void operator delete(void* memory) noexcept {
+  if (memory == nullptr) return;
   const void* expected = memory;
-  if (memory != nullptr && stopped_watchdog.compare_exchange_strong(expected, nullptr)) {
-    CallLine("deleted").Write();
-  }
-  std::free(memory);
+  if (stopped_watchdog.compare_exchange_strong(expected, nullptr)) CallLine("deleted").Write();
+  ::HeapFree(::GetProcessHeap(), 0, memory);
 }
 void operator delete(void* memory, std::size_t /*size*/) noexcept { ::operator delete(memory); }
 

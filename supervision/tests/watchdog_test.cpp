@@ -47,13 +47,13 @@ struct Call {
   std::vector<std::string> arguments;
 };
 
-// What a watchdog must pass to each call: the target's title to the probe, the target's
-// start to the launch, and one second to the pause.
-const std::map<std::string, std::vector<std::string>> kPromisedArguments = {
-    {"probe", {hosts::kNullText, "D:\\Hi\\Zantrel1.exe"}},
-    {"launch", {"0", "open", "Zantrel1", "exe", "D:\\Hi\\", "5"}},
-    {"pause", {"1000"}},
-};
+// What a watchdog must pass to each kind of call: the target's title to the probe, the
+// target's start to the launch, and one second to the pause.
+std::vector<std::string> PromisedArguments(const std::string& kind) {
+  if (kind == "probe") return {hosts::kNullText, "D:\\Hi\\Zantrel1.exe"};
+  if (kind == "launch") return {"0", "open", "Zantrel1", "exe", "D:\\Hi\\", "5"};
+  return {"1000"};
+}
 
 template <class Number>
 Number NumberOf(const std::string& text) {
@@ -127,7 +127,7 @@ std::string Describe(const std::vector<Call>& calls) {
   cycle.emplace_back("pause");
   for (std::size_t i = 0; i < calls.size(); ++i) {
     const std::string& expected = cycle[i % cycle.size()];
-    if (calls[i].kind != expected || calls[i].arguments != kPromisedArguments.at(expected)) {
+    if (calls[i].kind != expected || calls[i].arguments != PromisedArguments(expected)) {
       const bool paused_first = i == 0 && calls[i].kind == "pause";
       return ::testing::AssertionFailure()
              << (paused_first
