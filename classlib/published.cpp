@@ -20,7 +20,7 @@ using formstream::Value;
 // the standard library's random device also links; Keeper.exe then carries that one
 // function rather than the library's whole string instantiation (17 KiB).
 struct NamedColor {
-  const char* name;
+  const char* name = nullptr;
   TColor color;
 };
 
@@ -31,8 +31,8 @@ constexpr NamedColor kColors[] = {
 };
 
 struct NamedCharset {
-  const char* name;
-  BYTE charset;
+  const char* name = nullptr;
+  BYTE charset = DEFAULT_CHARSET;
 };
 
 constexpr NamedCharset kCharsets[] = {
@@ -43,8 +43,8 @@ constexpr NamedCharset kCharsets[] = {
 };
 
 struct NamedStyle {
-  const char* name;
-  bool TFontStyles::*flag;
+  const char* name = nullptr;
+  bool TFontStyles::*flag = nullptr;
 };
 
 constexpr NamedStyle kStyles[] = {

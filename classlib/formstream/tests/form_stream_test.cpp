@@ -86,9 +86,6 @@ struct BadStream {
   std::string_view message;
 };
 
-// A case shows as its name in test output.
-void PrintTo(const BadStream& stream, std::ostream* out) { *out << stream.name; }
-
 class FormStreamBadInputTest : public testing::TestWithParam<BadStream> {};
 
 TEST_P(FormStreamBadInputTest, ThrowsWhatAndWhere) {
@@ -108,6 +105,9 @@ using namespace std::string_literals;
 
 // "TPF0" + "\x01T" + "\x01N": an object T named N, properties from offset 8.
 std::string Head() { return "TPF0\x01T\x01N"s; }
+
+// A case shows as its name in test output.
+void PrintTo(const BadStream& stream, std::ostream* out) { *out << stream.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormStreamBadInputTest,

@@ -94,9 +94,6 @@ struct TextError {
   std::string_view message;
 };
 
-// A case shows as its name in test output.
-void PrintTo(const TextError& error, std::ostream* out) { *out << error.name; }
-
 class FormTextErrorTest : public testing::TestWithParam<TextError> {};
 
 TEST_P(FormTextErrorTest, NamesLineAndColumn) {
@@ -110,6 +107,9 @@ TEST_P(FormTextErrorTest, NamesLineAndColumn) {
     EXPECT_NE(error.Detail().find(bad.message), std::string::npos) << error.what();
   }
 }
+
+// A case shows as its name in test output.
+void PrintTo(const TextError& error, std::ostream* out) { *out << error.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormTextErrorTest,

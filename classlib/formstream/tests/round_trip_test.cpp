@@ -20,9 +20,6 @@ struct Form {
   std::string_view text;  // cppcheck-suppress unusedStructMember
 };
 
-// A case shows as its name in test output.
-void PrintTo(const Form& form, std::ostream* out) { *out << form.name; }
-
 class RoundTripTest : public testing::TestWithParam<Form> {};
 
 TEST_P(RoundTripTest, TextToBinaryToTextKeepsTheTree) {
@@ -37,6 +34,9 @@ TEST_P(RoundTripTest, BinaryToTextToBinaryKeepsTheBytes) {
   const std::string text = PrintText(ReadStream(bytes));
   EXPECT_EQ(WriteStream(ParseText(text)), bytes) << text;
 }
+
+// A case shows as its name in test output.
+void PrintTo(const Form& form, std::ostream* out) { *out << form.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, RoundTripTest,
