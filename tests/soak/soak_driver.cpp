@@ -39,7 +39,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Growth that counts as none: Keeper's heap may settle by a few pages over a run.
-constexpr std::int64_t kMemorySlackBytes = 256 * 1024;
+constexpr std::int64_t kMemorySlackBytes = std::int64_t{256} * 1024;
 // The clock's steps and the scheduler: a Sleep of 1000 ms ends up to a tick late.
 constexpr std::int64_t kTimerSlackMs = 16;
 // How long the driver waits for an answer before it counts the kill as unanswered.
