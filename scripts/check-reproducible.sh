@@ -18,8 +18,10 @@ elsewhere=$(mktemp -d "${TMPDIR:-/tmp}/keeper-again.XXXXXX")
 trap 'rm -rf "$elsewhere"' EXIT
 copy=$elsewhere/sources-elsewhere
 mkdir -p "$copy"
+# Files deleted in the work tree but still known to git are left out.
 (cd "$root" && git ls-files -z --cached --others --exclude-standard |
-  xargs -0 -I{} find {} -maxdepth 0 -type f -print0 | tar --null -T - -cf -) | tar -xf - -C "$copy"
+  while IFS= read -r -d '' file; do if [ -f "$file" ]; then printf '%s\0' "$file"; fi; done |
+  tar --null -T - -cf -) | tar -xf - -C "$copy"
 
 (cd "$copy" && cmake --preset "$tree" >/dev/null &&
   cmake --build --preset "$tree" -j "${KEEPER_JOBS:-$(nproc)}" --target Keeper >/dev/null)

@@ -4,12 +4,12 @@
 // launches the target three times and returns how often the shell's library was asked
 // for, or kWrongLoad when it was asked for other than from the system folder only.
 //
-// The host links its own LoadLibraryExA in place of kernel32's: it defines the import
-// slot that the calls in the supervision library go through, so the linker takes this
-// one and not the import library's.
+// The host links its own LoadLibraryExA in place of kernel32's (tests/testbed/
+// system_function.h says how).
 #include <windows.h>
 
 #include "supervision/target.h"
+#include "tests/testbed/system_function.h"
 
 namespace {
 
@@ -19,9 +19,8 @@ int shell_loads = 0;
 bool wrong_load = false;
 
 HMODULE WINAPI RefusingOnceLoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags) {
-  using Loader = decltype(&::LoadLibraryExA);
-  static const auto system_loader = reinterpret_cast<Loader>(reinterpret_cast<void*>(
-      ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "LoadLibraryExA")));
+  static const auto system_loader =
+      testbed::SystemFunction<decltype(&::LoadLibraryExA)>("kernel32.dll", "LoadLibraryExA");
   if (::lstrcmpiA(name, "shell32.dll") == 0) {
     ++shell_loads;
     if (file != nullptr || flags != LOAD_LIBRARY_SEARCH_SYSTEM32) wrong_load = true;

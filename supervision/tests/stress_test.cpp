@@ -5,6 +5,7 @@
 #include <iostream>
 #include <map>
 
+#include "tests/testbed/process_usage.h"
 #include "tests/testbed/processes.h"
 #include "tests/testbed/program_info.h"
 #include "tests/testbed/stand_in.h"
@@ -105,15 +106,11 @@ long long MemoryGrowth(Report& report) {
   return report["committed_at_end"] - report["committed_after_warm_up"];
 }
 
-// What the launches after warm-up may leave behind in a launcher that keeps nothing: two
-// handles of chance, and one step of the heap's growth (Wine commits a heap's memory
-// 64 KiB at a time). Over 900 launches these see one handle left open in 300 launches,
-// and any leak of 146 bytes a launch or more (two steps); smaller ones only by chance.
-constexpr long long kMostHandleRise = 2;
-constexpr long long kMostMemoryGrowthBytes = 64LL * 1024;
-
-bool HandlesLeaked(Report& report) { return HandleRise(report) > kMostHandleRise; }
-bool MemoryLeaked(Report& report) { return MemoryGrowth(report) > kMostMemoryGrowthBytes; }
+// Over the 900 launches after warm-up, the bounds see one handle left open in 300
+// launches, and any leak of 146 bytes a launch or more (two steps of the heap);
+// smaller ones only by chance.
+bool HandlesLeaked(Report& report) { return HandleRise(report) > testbed::kMostHandleRise; }
+bool MemoryLeaked(Report& report) { return MemoryGrowth(report) > testbed::kMostMemoryGrowthBytes; }
 
 // Launching leaks nothing: a thousand starts of the target leave the launcher's handle
 // count and memory where they were after the first hundred.

@@ -8,9 +8,9 @@
 //
 // It records every call its watchdogs make to look for the target's window, to start the
 // target and to pause (supervision/tests/watchdog_calls.h). For that it links its own
-// FindWindowA, Sleep and GetProcAddress in place of the system's (see system_function.h);
-// its GetProcAddress hands out its own ShellExecuteA. Each records the call and passes it
-// on to the system's.
+// FindWindowA, Sleep and GetProcAddress in place of the system's (see
+// tests/testbed/system_function.h); its GetProcAddress hands out its own ShellExecuteA. Each
+// records the call and passes it on to the system's.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -27,10 +27,10 @@
 #include <string_view>
 
 #include "supervision/Unit2.h"
-#include "supervision/tests/system_function.h"
 #include "supervision/tests/watchdog_calls.h"
 #include "tests/testbed/program_info.h"
 #include "tests/testbed/stand_in.h"
+#include "tests/testbed/system_function.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ bool Recorded() noexcept { return main_thread != 0 && ::GetCurrentThreadId() != 
 
 HWND WINAPI RecordedFindWindowA(LPCSTR class_name, LPCSTR window_name) {
   static const auto system =
-      hosts::SystemFunction<decltype(&::FindWindowA)>("user32.dll", "FindWindowA");
+      testbed::SystemFunction<decltype(&::FindWindowA)>("user32.dll", "FindWindowA");
   if (Recorded()) CallLine("probe").Text(class_name).Text(window_name).Write();
   if (failing_probe) {
     ::SetLastError(ERROR_ACCESS_DENIED);
@@ -109,7 +109,7 @@ HWND WINAPI RecordedFindWindowA(LPCSTR class_name, LPCSTR window_name) {
 }
 
 void WINAPI RecordedSleep(DWORD milliseconds) {
-  static const auto system = hosts::SystemFunction<decltype(&::Sleep)>("kernel32.dll", "Sleep");
+  static const auto system = testbed::SystemFunction<decltype(&::Sleep)>("kernel32.dll", "Sleep");
   if (Recorded()) {
     CallLine("pause").Number(milliseconds).Write();
     pauses.fetch_add(1);
@@ -134,7 +134,7 @@ HINSTANCE WINAPI RecordedShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPC
 
 FARPROC WINAPI RecordingGetProcAddress(HMODULE module, LPCSTR name) {
   static const auto system =
-      hosts::SystemFunction<decltype(&::GetProcAddress)>("kernel32.dll", "GetProcAddress");
+      testbed::SystemFunction<decltype(&::GetProcAddress)>("kernel32.dll", "GetProcAddress");
   const FARPROC found = system(module, name);
   const bool by_ordinal = reinterpret_cast<std::uintptr_t>(name) >> 16 == 0;
   if (found == nullptr || by_ordinal || std::strcmp(name, "ShellExecuteA") != 0) return found;

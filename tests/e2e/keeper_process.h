@@ -40,6 +40,7 @@ class KeeperProcess {
   ~KeeperProcess();
 
   [[nodiscard]] DWORD ProcessId() const { return ::GetProcessId(process_.Handle()); }
+  [[nodiscard]] HANDLE ProcessHandle() const { return process_.Handle(); }
   [[nodiscard]] DWORD ThreadId() const { return ::GetWindowThreadProcessId(form_, nullptr); }
   [[nodiscard]] HWND Form() const { return form_; }
   // The form's push button captioned `caption`; throws when there is none.

@@ -6,9 +6,9 @@
 // the probe and the shell's start (measured here first), and by no further start once
 // the started target's window shows. On a quiet machine that is exactly one start a
 // kill; on one too slow to show the window within a cycle the watchdog rightly starts
-// the target again, and those starts are counted apart. Keeper's open
-// handles and committed memory are read at the start and at the end, by the same probes
-// the stress tests use, from outside its process.
+// the target again, and those starts are counted apart. Keeper's open handles and
+// committed memory are read at the start and at the end, from outside its process, by
+// the same probes and judged by the same bounds as in the stress tests.
 //
 // Prints the figures and exits 0, or 1 when a kill went unanswered or was answered late,
 // a start came while the target's window was there, or Keeper's handles or memory grew;
@@ -27,6 +27,7 @@
 
 #include "supervision/Unit2.h"
 #include "supervision/target.h"
+#include "tests/e2e/keeper_process.h"
 #include "tests/testbed/process_usage.h"
 #include "tests/testbed/processes.h"
 #include "tests/testbed/program_info.h"
@@ -38,8 +39,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Growth that counts as none: Keeper's heap may settle by a few pages over a run.
-constexpr std::int64_t kMemorySlackBytes = std::int64_t{256} * 1024;
 // The clock's steps and the scheduler: a Sleep of 1000 ms ends up to a tick late.
 constexpr std::int64_t kTimerSlackMs = 16;
 // How long the driver waits for an answer before it counts the kill as unanswered.
@@ -88,20 +87,6 @@ std::int64_t ProbeMs() {
   return std::chrono::ceil<std::chrono::milliseconds>(slowest).count();
 }
 
-HWND Button2Of(DWORD process_id) {
-  HWND form = nullptr;
-  testbed::WaitUntil([&] {
-    const auto windows = testbed::VisibleWindowsOf(process_id);
-    form = windows.empty() ? nullptr : windows.front();
-    return form != nullptr;
-  });
-  if (form == nullptr) throw std::runtime_error("Keeper showed no window");
-  for (const HWND button : testbed::ChildrenOfClass(form, "Button")) {
-    if (testbed::WindowText(button) == "Button2") return button;
-  }
-  throw std::runtime_error("Keeper's form has no Button2");
-}
-
 int Soak(const std::string& keeper_path, long minutes) {
   testbed::SetStandInMode(testbed::StandInMode::kWindow);
   const std::int64_t probe_ms = ProbeMs();
@@ -110,13 +95,13 @@ int Soak(const std::string& keeper_path, long minutes) {
       static_cast<std::int64_t>(TMyThread::kCycleMs) + probe_ms + shell_ms + kTimerSlackMs;
   testbed::ClearLaunches();
 
-  testbed::ChildProcess keeper("\"" + keeper_path + "\"");
-  ::SendMessageA(Button2Of(keeper.Id()), BM_CLICK, 0, 0);
+  const e2e::KeeperProcess keeper(keeper_path);
+  ::SendMessageA(keeper.Button("Button2"), BM_CLICK, 0, 0);
   if (testbed::WaitForLaunches(1).empty()) throw std::runtime_error("the watchdog never started");
   if (!testbed::WaitUntil([] { return supervision::ProbeTarget(); })) {
     throw std::runtime_error("the target's window never showed");
   }
-  const Usage at_start = UsageOf(keeper.Handle());
+  const Usage at_start = UsageOf(keeper.ProcessHandle());
 
   std::mt19937 random(std::random_device{}());
   std::uniform_int_distribution<DWORD> pause_ms(1000, 3000);
@@ -167,7 +152,7 @@ int Soak(const std::string& keeper_path, long minutes) {
   }
   ::Sleep(static_cast<DWORD>(bound_ms));
   if (previous_kill != 0) count_extra_starts(previous_kill, testbed::NowMs());
-  const Usage at_end = UsageOf(keeper.Handle());
+  const Usage at_end = UsageOf(keeper.ProcessHandle());
   const std::size_t starts =
       first_kill == 0 ? 0 : testbed::LaunchesCreatedBetween(first_kill, INT64_MAX).size();
 
@@ -186,10 +171,13 @@ int Soak(const std::string& keeper_path, long minutes) {
             << " at the end\nKeeper's committed memory, KiB: " << at_start.committed / 1024
             << " at the start, " << at_end.committed / 1024 << " at the end\n";
 
-  const bool handles_grew = at_end.handles > at_start.handles;
+  // Judged as the stress tests judge a launcher that keeps nothing.
+  const bool handles_grew =
+      static_cast<long long>(at_end.handles) - static_cast<long long>(at_start.handles) >
+      testbed::kMostHandleRise;
   const bool memory_grew =
-      static_cast<std::int64_t>(at_end.committed) - static_cast<std::int64_t>(at_start.committed) >
-      kMemorySlackBytes;
+      static_cast<long long>(at_end.committed) - static_cast<long long>(at_start.committed) >
+      testbed::kMostMemoryGrowthBytes;
   const bool failed =
       kills == 0 || late > 0 || unanswered > 0 || repeated > 0 || handles_grew || memory_grew;
   std::cout << (failed ? "soak: FAILED" : "soak: ok") << '\n';

@@ -18,16 +18,43 @@ namespace testbed {
 // that and take a fraction of a second to probe.
 inline constexpr std::uintptr_t kHighestProbedHandle = std::uintptr_t{1} << 16;
 
-// The open handles of this process, found by asking the handle table about every value
-// up to kHighestProbedHandle.
-inline std::size_t OpenHandleCount() noexcept {
+// How many values up to kHighestProbedHandle `is_open` says are open handles.
+template <class IsOpen>
+std::size_t CountOpenHandles(IsOpen is_open) noexcept {
   std::size_t count = 0;
   for (std::uintptr_t value = 4; value <= kHighestProbedHandle; value += 4) {
-    DWORD flags = 0;
-    if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
+    if (is_open(reinterpret_cast<HANDLE>(value))) ++count;
   }
   return count;
 }
+
+// The open handles of this process, found by asking the handle table about every value.
+inline std::size_t OpenHandleCount() noexcept {
+  return CountOpenHandles([](HANDLE handle) {
+    DWORD flags = 0;
+    return ::GetHandleInformation(handle, &flags) != FALSE;
+  });
+}
+
+// The open handles of another process, found by asking for a copy of every value; the
+// process handle needs PROCESS_DUP_HANDLE.
+inline std::size_t OpenHandleCountOf(HANDLE process) noexcept {
+  return CountOpenHandles([process](HANDLE handle) {
+    HANDLE copy = nullptr;
+    if (!::DuplicateHandle(process, handle, ::GetCurrentProcess(), &copy, 0, FALSE,
+                           DUPLICATE_SAME_ACCESS)) {
+      return false;
+    }
+    ::CloseHandle(copy);
+    return true;
+  });
+}
+
+// What a process that keeps nothing may still leave behind over many launches of the
+// target: two handles of chance, and one step of its heap's growth (Wine commits a
+// heap's memory 64 KiB at a time).
+inline constexpr long long kMostHandleRise = 2;
+inline constexpr long long kMostMemoryGrowthBytes = 64LL * 1024;
 
 // 64-bit sums: a 32-bit large-address-aware process can fill all of its 4 GiB.
 struct AddressSpaceUse {
@@ -57,22 +84,6 @@ inline AddressSpaceUse AddressSpaceUseOf(HANDLE process) noexcept {
 
 inline AddressSpaceUse CurrentAddressSpaceUse() noexcept {
   return AddressSpaceUseOf(::GetCurrentProcess());
-}
-
-// The open handles of another process, found as OpenHandleCount finds this process's, by
-// asking for a copy of every value up to kHighestProbedHandle; the process handle needs
-// PROCESS_DUP_HANDLE.
-inline std::size_t OpenHandleCountOf(HANDLE process) noexcept {
-  std::size_t count = 0;
-  for (std::uintptr_t value = 4; value <= kHighestProbedHandle; value += 4) {
-    HANDLE copy = nullptr;
-    if (::DuplicateHandle(process, reinterpret_cast<HANDLE>(value), ::GetCurrentProcess(), &copy, 0,
-                          FALSE, DUPLICATE_SAME_ACCESS)) {
-      ++count;
-      ::CloseHandle(copy);
-    }
-  }
-  return count;
 }
 
 }  // namespace testbed

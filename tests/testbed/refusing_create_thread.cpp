@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "tests/testbed/system_function.h"
+
 namespace testbed {
 
 namespace {
@@ -19,9 +21,8 @@ HANDLE WINAPI RefusingCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack_
     ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  using Create = decltype(&::CreateThread);
-  static const auto system_create = reinterpret_cast<Create>(reinterpret_cast<void*>(
-      ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "CreateThread")));
+  static const auto system_create =
+      SystemFunction<decltype(&::CreateThread)>("kernel32.dll", "CreateThread");
   return system_create(security, stack_size, start, parameter, flags, thread_id);
 }
 

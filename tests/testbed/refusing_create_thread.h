@@ -2,7 +2,7 @@
 
 // A CreateThread that a test host links in place of the system's: a program that links
 // keeper_refusing_create_thread defines the import slot that its calls to CreateThread go
-// through, so the linker takes that slot and not the import library's. Calls reach the
+// through (tests/testbed/system_function.h says how). Calls reach the
 // system until RefuseThreads(true); from then on they are refused as a system out of
 // threads or memory refuses them.
 
