@@ -3,12 +3,13 @@
 // Keeps Keeper busy for MINUTES: starts KEEPER_EXE, presses Button2 once, and then, at
 // random moments 1 to 3 s apart, ends the running target, as a user or a crash would.
 // Each end must be answered by a start of the target within a cycle of the watchdog plus
-// the probe and the shell's start (measured here first), and by no further start once
-// the started target's window shows. On a quiet machine that is exactly one start a
-// kill; on one too slow to show the window within a cycle the watchdog rightly starts
-// the target again, and those starts are counted apart. Keeper's open handles and
-// committed memory are read at the start and at the end, from outside its process, by
-// the same probes and judged by the same bounds as in the stress tests.
+// the probe, the shell's start and a late wake (each measured here before and after the
+// run), and by no further start once the started target's window shows. On a quiet
+// machine that is exactly one start a kill; on one too slow to show the window within a
+// cycle the watchdog rightly starts the target again, and those starts are counted
+// apart. Keeper's open handles and committed memory are read at the start and at the
+// end, from outside its process, by the same probes and judged by the same bounds as in
+// the stress tests.
 //
 // Prints the figures and exits 0, or 1 when a kill went unanswered or was answered late,
 // a start came while the target's window was there, or Keeper's handles or memory grew;
@@ -29,18 +30,14 @@
 #include "supervision/target.h"
 #include "tests/e2e/keeper_process.h"
 #include "tests/testbed/process_usage.h"
-#include "tests/testbed/processes.h"
 #include "tests/testbed/program_info.h"
 #include "tests/testbed/stand_in.h"
 #include "tests/testbed/waiting.h"
-#include "tests/testbed/window_lookup.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// The clock's steps and the scheduler: a Sleep of 1000 ms ends up to a tick late.
-constexpr std::int64_t kTimerSlackMs = 16;
 // How long the driver waits for an answer before it counts the kill as unanswered.
 constexpr auto kAnswerTimeout = 5s;
 
@@ -61,100 +58,143 @@ std::int64_t Percentile(std::vector<std::int64_t> values, double share) {
   return values[index];
 }
 
-// The slowest of a few shell starts, from the call to the new process's creation.
-std::int64_t ShellStartMs() {
-  std::int64_t slowest = 0;
-  for (int i = 0; i < 5; ++i) {
+std::int64_t CeilMs(std::chrono::steady_clock::duration duration) {
+  return std::chrono::ceil<std::chrono::milliseconds>(duration).count();
+}
+
+// What this machine adds to a watchdog's cycle before the target's process exists, each
+// the slowest seen: a probe, a shell start (from the call to the process's creation), and
+// how late a thread wakes from its pause. Measured before and after the run, so that a
+// machine that grows busier is judged by what it became.
+struct Allowance {
+  std::int64_t probe_ms = 0;
+  std::int64_t shell_ms = 0;
+  std::int64_t wake_ms = 0;
+
+  static Allowance Measure() {
+    Allowance allowance;
+    for (int i = 0; i < 200; ++i) {
+      const auto before = std::chrono::steady_clock::now();
+      static_cast<void>(supervision::ProbeTarget());
+      allowance.probe_ms =
+          std::max(allowance.probe_ms, CeilMs(std::chrono::steady_clock::now() - before));
+    }
+    for (int i = 0; i < 5; ++i) {
+      testbed::ClearLaunches();
+      const std::int64_t asked = testbed::NowMs();
+      supervision::LaunchTarget();
+      const auto launches = testbed::WaitForLaunches(1);
+      if (launches.empty()) throw std::runtime_error("the shell did not start the stand-in");
+      allowance.shell_ms = std::max(allowance.shell_ms, launches.front().created_ms - asked);
+      testbed::EndRunningTargets();
+    }
     testbed::ClearLaunches();
-    const std::int64_t asked = testbed::NowMs();
-    supervision::LaunchTarget();
-    const auto launches = testbed::WaitForLaunches(1);
-    if (launches.empty()) throw std::runtime_error("the shell did not start the stand-in");
-    slowest = std::max(slowest, launches.front().created_ms - asked);
-    testbed::EndRunningTargets();
+    constexpr auto kPause = 50ms;
+    for (int i = 0; i < 20; ++i) {
+      const auto before = std::chrono::steady_clock::now();
+      ::Sleep(static_cast<DWORD>(kPause.count()));
+      allowance.wake_ms =
+          std::max(allowance.wake_ms, CeilMs(std::chrono::steady_clock::now() - before - kPause));
+    }
+    return allowance;
   }
-  return slowest;
-}
 
-// The slowest of many probes with the target's window absent.
-std::int64_t ProbeMs() {
-  auto slowest = std::chrono::steady_clock::duration::zero();
-  for (int i = 0; i < 200; ++i) {
-    const auto before = std::chrono::steady_clock::now();
-    static_cast<void>(supervision::ProbeTarget());
-    slowest = std::max(slowest, std::chrono::steady_clock::now() - before);
+  [[nodiscard]] Allowance Slowest(const Allowance& other) const {
+    return {std::max(probe_ms, other.probe_ms), std::max(shell_ms, other.shell_ms),
+            std::max(wake_ms, other.wake_ms)};
   }
-  return std::chrono::ceil<std::chrono::milliseconds>(slowest).count();
-}
+  [[nodiscard]] std::int64_t BoundMs() const {
+    return static_cast<std::int64_t>(TMyThread::kCycleMs) + probe_ms + shell_ms + wake_ms;
+  }
+};
 
-int Soak(const std::string& keeper_path, long minutes) {
-  testbed::SetStandInMode(testbed::StandInMode::kWindow);
-  const std::int64_t probe_ms = ProbeMs();
-  const std::int64_t shell_ms = ShellStartMs();
-  const std::int64_t bound_ms =
-      static_cast<std::int64_t>(TMyThread::kCycleMs) + probe_ms + shell_ms + kTimerSlackMs;
-  testbed::ClearLaunches();
+struct Kill {
+  std::int64_t killed_ms = 0;
+  std::int64_t answered_ms = 0;  // when the first start after it was created; 0 if none
+  std::int64_t shown_ms = 0;     // when the driver saw the started target's window
+};
 
+struct Run {
+  std::vector<Kill> kills;
+  std::vector<testbed::Launch> launches;  // every start from the first kill on
+  Usage at_start;
+  Usage at_end;
+};
+
+// Keeper with one watchdog for `minutes`, the target ended at random moments.
+Run RunKeeper(const std::string& keeper_path, long minutes) {
+  Run run;
   const e2e::KeeperProcess keeper(keeper_path);
   ::SendMessageA(keeper.Button("Button2"), BM_CLICK, 0, 0);
   if (testbed::WaitForLaunches(1).empty()) throw std::runtime_error("the watchdog never started");
   if (!testbed::WaitUntil([] { return supervision::ProbeTarget(); })) {
     throw std::runtime_error("the target's window never showed");
   }
-  const Usage at_start = UsageOf(keeper.ProcessHandle());
+  run.at_start = UsageOf(keeper.ProcessHandle());
 
   std::mt19937 random(std::random_device{}());
   std::uniform_int_distribution<DWORD> pause_ms(1000, 3000);
   const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(minutes);
+  while (std::chrono::steady_clock::now() < end) {
+    ::Sleep(pause_ms(random));
+    testbed::EndRunningTargets();
+    Kill kill{.killed_ms = testbed::NowMs()};
+    std::vector<testbed::Launch> answer;
+    if (testbed::WaitUntil(
+            [&] {
+              return !(answer = testbed::LaunchesCreatedBetween(kill.killed_ms, INT64_MAX)).empty();
+            },
+            kAnswerTimeout)) {
+      kill.answered_ms = answer.front().created_ms;
+      // The window must be back before the next kill, so that every kill ends a target
+      // that the watchdog sees.
+      testbed::WaitUntil([] { return supervision::ProbeTarget(); });
+      kill.shown_ms = testbed::NowMs();
+    }
+    run.kills.push_back(kill);
+  }
+  // Time for a last further start to show.
+  ::Sleep(3 * TMyThread::kCycleMs);
+  run.at_end = UsageOf(keeper.ProcessHandle());
+  if (!run.kills.empty()) {
+    run.launches = testbed::LaunchesCreatedBetween(run.kills.front().killed_ms, INT64_MAX);
+  }
+  return run;
+}
+
+int Soak(const std::string& keeper_path, long minutes) {
+  testbed::SetStandInMode(testbed::StandInMode::kWindow);
+  const Allowance before = Allowance::Measure();
+  const Run run = RunKeeper(keeper_path, minutes);
+  const Allowance allowance = before.Slowest(Allowance::Measure());
+  const std::int64_t bound_ms = allowance.BoundMs();
+
   std::vector<std::int64_t> latencies;
-  std::size_t kills = 0;
   std::size_t late = 0;
   std::size_t unanswered = 0;
   // Starts beyond the first answer to a kill: made while the first one's window was still
   // missing (as the watchdog must, a cycle later, on a machine too slow to show it within
-  // a cycle), or once it showed, which is a fault.
+  // a cycle), or once it showed, which is a fault. A start's probe comes up to a shell
+  // start before its process is created.
   std::size_t slow_window = 0;
   std::size_t repeated = 0;
-  std::int64_t shown = 0;
-  std::int64_t first_kill = 0;
-  std::int64_t previous_kill = 0;
-  // A start's probe comes up to a shell start before its process is created.
-  const auto count_extra_starts = [&](std::int64_t from_ms, std::int64_t to_ms) {
-    const auto answers = testbed::LaunchesCreatedBetween(from_ms, to_ms);
-    for (std::size_t i = 1; i < answers.size(); ++i) {
-      ++(answers[i].created_ms - shell_ms > shown ? repeated : slow_window);
-    }
-  };
-  while (std::chrono::steady_clock::now() < end) {
-    ::Sleep(pause_ms(random));
-    testbed::EndRunningTargets();
-    const std::int64_t killed = testbed::NowMs();
-    ++kills;
-    if (first_kill == 0) first_kill = killed;
-    // The starts between the previous kill and this one answered the previous kill.
-    if (previous_kill != 0) count_extra_starts(previous_kill, killed);
-    previous_kill = killed;
-    std::vector<testbed::Launch> answer;
-    testbed::WaitUntil(
-        [&] { return !(answer = testbed::LaunchesCreatedBetween(killed, INT64_MAX)).empty(); },
-        kAnswerTimeout);
-    if (answer.empty()) {
+  for (std::size_t i = 0; i < run.kills.size(); ++i) {
+    const Kill& kill = run.kills[i];
+    if (kill.answered_ms == 0) {
       ++unanswered;
       continue;
     }
-    const std::int64_t latency = answer.front().created_ms - killed;
-    latencies.push_back(latency);
-    if (latency > bound_ms) ++late;
-    // The window must be back before the next kill, so that every kill ends a target
-    // that the watchdog sees.
-    testbed::WaitUntil([] { return supervision::ProbeTarget(); });
-    shown = testbed::NowMs();
+    latencies.push_back(kill.answered_ms - kill.killed_ms);
+    if (latencies.back() > bound_ms) ++late;
+    const std::int64_t next_kill =
+        i + 1 < run.kills.size() ? run.kills[i + 1].killed_ms : INT64_MAX;
+    for (const testbed::Launch& launch : run.launches) {
+      if (launch.created_ms <= kill.answered_ms || launch.created_ms > next_kill) continue;
+      ++(launch.created_ms - allowance.shell_ms > kill.shown_ms ? repeated : slow_window);
+    }
   }
-  ::Sleep(static_cast<DWORD>(bound_ms));
-  if (previous_kill != 0) count_extra_starts(previous_kill, testbed::NowMs());
-  const Usage at_end = UsageOf(keeper.ProcessHandle());
-  const std::size_t starts =
-      first_kill == 0 ? 0 : testbed::LaunchesCreatedBetween(first_kill, INT64_MAX).size();
+  const std::size_t kills = run.kills.size();
+  const std::size_t starts = run.launches.size();
 
   std::cout << "minutes " << minutes << "\nkills " << kills << "\nstarts " << starts
             << "\nstarts per kill "
@@ -165,19 +205,20 @@ int Soak(const std::string& keeper_path, long minutes) {
             << "\nkill to start, ms: min " << Percentile(latencies, 0.0) << " / median "
             << Percentile(latencies, 0.5) << " / p90 " << Percentile(latencies, 0.9) << " / max "
             << Percentile(latencies, 1.0) << "\nbound, ms: cycle " << TMyThread::kCycleMs
-            << " + probe " << probe_ms << " + shell start " << shell_ms << " + timer "
-            << kTimerSlackMs << " = " << bound_ms << "\nkills answered late " << late
-            << "\nKeeper's handles: " << at_start.handles << " at the start, " << at_end.handles
-            << " at the end\nKeeper's committed memory, KiB: " << at_start.committed / 1024
-            << " at the start, " << at_end.committed / 1024 << " at the end\n";
+            << " + probe " << allowance.probe_ms << " + shell start " << allowance.shell_ms
+            << " + late wake " << allowance.wake_ms << " = " << bound_ms << "\nkills answered late "
+            << late << "\nKeeper's handles: " << run.at_start.handles << " at the start, "
+            << run.at_end.handles
+            << " at the end\nKeeper's committed memory, KiB: " << run.at_start.committed / 1024
+            << " at the start, " << run.at_end.committed / 1024 << " at the end\n";
 
   // Judged as the stress tests judge a launcher that keeps nothing.
   const bool handles_grew =
-      static_cast<long long>(at_end.handles) - static_cast<long long>(at_start.handles) >
+      static_cast<long long>(run.at_end.handles) - static_cast<long long>(run.at_start.handles) >
       testbed::kMostHandleRise;
-  const bool memory_grew =
-      static_cast<long long>(at_end.committed) - static_cast<long long>(at_start.committed) >
-      testbed::kMostMemoryGrowthBytes;
+  const bool memory_grew = static_cast<long long>(run.at_end.committed) -
+                               static_cast<long long>(run.at_start.committed) >
+                           testbed::kMostMemoryGrowthBytes;
   const bool failed =
       kills == 0 || late > 0 || unanswered > 0 || repeated > 0 || handles_grew || memory_grew;
   std::cout << (failed ? "soak: FAILED" : "soak: ok") << '\n';
