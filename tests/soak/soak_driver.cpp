@@ -89,7 +89,7 @@ struct Allowance {
       testbed::EndRunningTargets();
     }
     testbed::ClearLaunches();
-    constexpr auto kPause = 50ms;
+    constexpr std::chrono::milliseconds kPause{50};
     for (int i = 0; i < 20; ++i) {
       const auto before = std::chrono::steady_clock::now();
       ::Sleep(static_cast<DWORD>(kPause.count()));
