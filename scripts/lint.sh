@@ -62,7 +62,7 @@ for ((i = 1; i <= index; i++)); do
 done
 
 echo "lint: cppcheck"
-cppcheck --quiet --std=c++20 --language=c++ --library=windows --library=googletest --platform=win64 \
+cppcheck --quiet -j "$jobs" --std=c++20 --language=c++ --library=windows --library=googletest --platform=win64 \
   --enable=warning,performance,portability --inline-suppr --error-exitcode=1 \
   --suppress=missingIncludeSystem -I "$root" "${sources[@]}" || status=1
 
