@@ -18,8 +18,8 @@ using Clock = std::chrono::steady_clock;
 
 struct Settings {
   std::string only;  // one group of figures, or all when empty
-  // Start-ups of each program. Many: a start takes 45 to 130 ms here at random, and the
-  // bare program against itself came out between 0.91x and 1.01x by medians of 41 to 101.
+  // Start-ups of each program. Many: one start's time varies about threefold at random,
+  // and medians of a hundred or fewer leave the bare program up to 10 % off itself.
   int starts = 301;
   int runs = 61;   // shell starts of the target
   int cap = 3000;  // most threads one capacity measurement creates

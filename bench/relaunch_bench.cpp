@@ -186,8 +186,8 @@ double ProbeMs() {
 
 // From the shell call that starts the target to the target's first line of its own, as
 // the median relaunch makes it: half a cycle after the target's window went. Taken at
-// once instead, it overlaps Wine tearing the old process down: 89 to 93 ms in three runs,
-// against 44 ms half a cycle after the window went.
+// once instead, it overlaps Wine tearing the old process down and reads about twice as
+// long as any relaunch takes.
 std::vector<double> ShellStartsMs(int runs) {
   testbed::EndRunningTargets();
   testbed::ClearLaunches();

@@ -30,7 +30,7 @@ void RegisterFormClass(const std::string& class_name, WNDPROC procedure) {
   // Programs without the icon group get the system's application icon.
   HICON icon = ::LoadIconA(Instance(), "MAINICON");
   // The caption's small icon is loaded at its own size: left to RegisterClassExA, it is
-  // made from the large one, which took 3 to 7 ms under Wine against 1 ms this way.
+  // scaled down from the large one, several times slower at start-up under Wine.
   // Shared, as LoadIconA's are: the system frees it.
   HICON small_icon = nullptr;
   if (icon != nullptr) {
