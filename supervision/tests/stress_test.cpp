@@ -109,8 +109,12 @@ long long MemoryGrowth(Report& report) {
 // Over the 900 launches after warm-up, the bounds see one handle left open in 300
 // launches, and any leak of 146 bytes a launch or more (two steps of the heap);
 // smaller ones only by chance.
-bool HandlesLeaked(Report& report) { return HandleRise(report) > testbed::kMostHandleRise; }
-bool MemoryLeaked(Report& report) { return MemoryGrowth(report) > testbed::kMostMemoryGrowthBytes; }
+bool HandlesLeaked(Report& report) {
+  return testbed::HandlesLeaked(report["handles_after_warm_up"], report["handles_at_end"]);
+}
+bool MemoryLeaked(Report& report) {
+  return testbed::MemoryLeaked(report["committed_after_warm_up"], report["committed_at_end"]);
+}
 
 // Launching leaks nothing: a thousand starts of the target leave the launcher's handle
 // count and memory where they were after the first hundred.

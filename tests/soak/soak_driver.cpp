@@ -42,13 +42,13 @@ using namespace std::chrono_literals;
 constexpr auto kAnswerTimeout = 5s;
 
 struct Usage {
-  std::size_t handles = 0;
-  std::uint64_t committed = 0;
+  long long handles = 0;
+  long long committed = 0;
 };
 
 Usage UsageOf(HANDLE process) {
-  return {testbed::OpenHandleCountOf(process),
-          testbed::AddressSpaceUseOf(process).committed_private_bytes};
+  return {static_cast<long long>(testbed::OpenHandleCountOf(process)),
+          static_cast<long long>(testbed::AddressSpaceUseOf(process).committed_private_bytes)};
 }
 
 std::int64_t Percentile(std::vector<std::int64_t> values, double share) {
@@ -213,14 +213,9 @@ int Soak(const std::string& keeper_path, long minutes) {
             << " at the start, " << run.at_end.committed / 1024 << " at the end\n";
 
   // Judged as the stress tests judge a launcher that keeps nothing.
-  const bool handles_grew =
-      static_cast<long long>(run.at_end.handles) - static_cast<long long>(run.at_start.handles) >
-      testbed::kMostHandleRise;
-  const bool memory_grew = static_cast<long long>(run.at_end.committed) -
-                               static_cast<long long>(run.at_start.committed) >
-                           testbed::kMostMemoryGrowthBytes;
-  const bool failed =
-      kills == 0 || late > 0 || unanswered > 0 || repeated > 0 || handles_grew || memory_grew;
+  const bool failed = kills == 0 || late > 0 || unanswered > 0 || repeated > 0 ||
+                      testbed::HandlesLeaked(run.at_start.handles, run.at_end.handles) ||
+                      testbed::MemoryLeaked(run.at_start.committed, run.at_end.committed);
   std::cout << (failed ? "soak: FAILED" : "soak: ok") << '\n';
   return failed ? 1 : 0;
 }

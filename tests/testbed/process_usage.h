@@ -56,6 +56,15 @@ inline std::size_t OpenHandleCountOf(HANDLE process) noexcept {
 inline constexpr long long kMostHandleRise = 2;
 inline constexpr long long kMostMemoryGrowthBytes = 64LL * 1024;
 
+// Whether two readings, taken after a warm-up and after many more launches, show a leak
+// by those bounds.
+inline bool HandlesLeaked(long long before, long long after) noexcept {
+  return after - before > kMostHandleRise;
+}
+inline bool MemoryLeaked(long long before_bytes, long long after_bytes) noexcept {
+  return after_bytes - before_bytes > kMostMemoryGrowthBytes;
+}
+
 // 64-bit sums: a 32-bit large-address-aware process can fill all of its 4 GiB.
 struct AddressSpaceUse {
   std::uint64_t reserved_bytes = 0;           // address space that is not free
