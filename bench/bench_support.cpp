@@ -75,7 +75,8 @@ std::vector<HWND> TopLevelWindowsTitled(const char* title) {
 void PrintRow(const std::string& figure, const std::string& keeper, const std::string& bare,
               const std::string& ratio, const std::string& goal) {
   std::cout << "| " << figure << " | " << keeper << " | " << bare << " | " << ratio << " | " << goal
-            << " |" << std::endl;
+            << " |\n"
+            << std::flush;  // each row as soon as it is measured, also into a pipe
 }
 
 bool StartThread(Kind kind, std::vector<classlib::UniqueHandle>& bare_threads) {
@@ -101,7 +102,7 @@ bool StartThread(Kind kind, std::vector<classlib::UniqueHandle>& bare_threads) {
 }
 
 [[noreturn]] void Fail(const char* why) {
-  std::cerr << "keeper_bench: " << why << std::endl;
+  std::cerr << "keeper_bench: " << why << '\n';
   ::ExitProcess(1);
 }
 

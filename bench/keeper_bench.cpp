@@ -57,7 +57,7 @@ Kind ParseKind(std::string_view text) {
   throw std::invalid_argument("unknown kind '" + std::string(text) + "' (watchdog or bare)");
 }
 
-void Progress(const std::string& what) { std::cerr << "bench: " << what << std::endl; }
+void Progress(const std::string& what) { std::cerr << "bench: " << what << '\n'; }
 
 // Runs one group of figures; a group that fails says why in its row and the rest go on.
 void Section(const Settings& settings, const std::string& name,

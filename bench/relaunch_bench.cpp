@@ -92,6 +92,7 @@ std::int64_t CloseTargetWindow(HWND window) {
 std::vector<std::int64_t> ClosingPhasesMs(std::int64_t count) {
   constexpr auto kCycleMs = static_cast<std::int64_t>(TMyThread::kCycleMs);
   std::vector<std::int64_t> phases;
+  phases.reserve(static_cast<std::size_t>(count));
   for (std::int64_t i = 0; i < count; ++i) phases.push_back((2 * i + 1) * kCycleMs / (2 * count));
   return phases;
 }
@@ -149,7 +150,8 @@ std::pair<Latencies, Latencies> RelaunchLatencies(int cycles) {
   const std::vector<std::int64_t> phases = ClosingPhasesMs(cycles);
   std::vector<std::vector<std::int64_t>> groups(kGroups);
   for (std::size_t i = 0; i < phases.size(); ++i) groups[i % kGroups].push_back(phases[i]);
-  std::minstd_rand generator(20240501);
+  // A fixed seed: every run closes the window in the same order, so runs compare.
+  std::minstd_rand generator(20240501);  // NOLINT(bugprone-random-generator-seed)
   Latencies watchdog, bare;
   for (std::size_t group = 0; group < kGroups; ++group) {
     std::shuffle(groups[group].begin(), groups[group].end(), generator);

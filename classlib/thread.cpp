@@ -71,7 +71,7 @@ DWORD WINAPI TThread::ThreadProc(LPVOID parameter) {
   if (self->cancelled_.load()) return 0;
   try {
     self->Execute();
-  } catch (...) {
+  } catch (...) {  // NOLINT(bugprone-empty-catch)
     // Nothing may unwind into the system's thread start; an Execute that throws simply
     // ends its thread like one that returns.
   }

@@ -14,10 +14,6 @@ namespace {
 
 using formstream::Value;
 
-// Control identifiers start above IDOK, IDCANCEL and the other dialog results, which
-// the dialog keyboard interface sends on Enter and Escape.
-constexpr int kFirstControlId = 100;
-
 // LOGFONT holds a face name of at most this many characters.
 constexpr std::size_t kMaxFaceNameLength = LF_FACESIZE - 1;
 
@@ -71,7 +67,7 @@ const PublishedClass TWinControl::kClass{
 };
 
 TWinControl::TWinControl(TComponent* Owner, const Bounds& bounds)
-    : TComponent(Owner), next_control_id_(kFirstControlId), bounds_(bounds) {}
+    : TComponent(Owner), bounds_(bounds) {}
 
 TWinControl::~TWinControl() {
   DestroyHandle();

@@ -87,6 +87,10 @@ class TWinControl : public TComponent {
  private:
   friend struct WinControlProperties;
 
+  // Control identifiers start above IDOK, IDCANCEL and the other dialog results, which
+  // the dialog keyboard interface sends on Enter and Escape.
+  static constexpr int kFirstControlId = 100;
+
   // The font the control draws in: its parent's, unless its stream describes one of its
   // own (a control without a parent always has its own). Made on first use.
   [[nodiscard]] bool UsesParentFont() const noexcept;
@@ -102,7 +106,7 @@ class TWinControl : public TComponent {
   TWinControl* parent_ = nullptr;
   std::vector<TWinControl*> controls_;
   int id_ = 0;
-  int next_control_id_;
+  int next_control_id_ = kFirstControlId;
   Bounds bounds_;
   std::string caption_;
   int tab_order_ = 0;

@@ -31,9 +31,13 @@ win_args=(--extra-arg=-nostdinc++ --extra-arg=-Wno-unknown-warning-option
 
 in_db() { grep -q "\"file\": \"$root/$2\"" "$1/compile_commands.json"; }
 
+# clang-tidy 22 where scripts/setup.sh could install it: it does not walk the system
+# headers' code, which is most of each file's time under 14.
+tidy_tool=$(command -v clang-tidy-22 || command -v clang-tidy)
+
 # clang-tidy checks one file at a time: one job a core, each file's findings printed
 # whole, in the order of the files.
-echo "lint: clang-tidy"
+echo "lint: $(basename "$tidy_tool")"
 findings=$(mktemp -d)
 trap 'rm -rf "$findings"' EXIT
 tidy() {  # INDEX FILE
@@ -45,7 +49,7 @@ tidy() {  # INDEX FILE
   else
     return 0
   fi
-  clang-tidy "${args[@]}" "$2" >"$findings/$1.out" 2>/dev/null || : >"$findings/$1.failed"
+  "$tidy_tool" "${args[@]}" "$2" >"$findings/$1.out" 2>/dev/null || : >"$findings/$1.failed"
 }
 jobs=${KEEPER_JOBS:-$(nproc)}
 index=0

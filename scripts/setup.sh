@@ -30,11 +30,19 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   missing+=(wine32:i386)
 fi
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+export DEBIAN_FRONTEND=noninteractive
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}" >&2
+  sudo_if_needed apt-get update -qq
+  sudo_if_needed apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-echo "setup: installing ${missing[*]}" >&2
-export DEBIAN_FRONTEND=noninteractive
-sudo_if_needed apt-get update -qq
-sudo_if_needed apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# clang-tidy 22, from Debian 12's security updates, runs the same checks as 14 in less
+# time: it does not walk the system headers' code. Where the machine's sources do not
+# offer it, scripts/lint.sh uses 14.
+tidy=clang-tidy-22
+if [ "$(dpkg-query -W -f='${Status}' "$tidy" 2>/dev/null)" != "install ok installed" ] &&
+   apt-cache policy "$tidy" 2>/dev/null | sed -n 's/^ *Candidate: //p' | grep -qvx '(none)'; then
+  echo "setup: installing $tidy" >&2
+  sudo_if_needed apt-get install -y -qq --no-install-recommends "$tidy" >/dev/null
+fi

@@ -43,7 +43,7 @@ inline bool EqualsNoCase(std::string_view a, std::string_view b) {
 inline bool IsValidWord(std::string_view text, bool plain) {
   bool start = true;
   for (const char c : text) {
-    if (start ? !IsWordStart(c) : !(IsWordChar(c) || (!plain && c == '.'))) {
+    if (start ? !IsWordStart(c) : !IsWordChar(c) && (plain || c != '.')) {
       return false;
     }
     start = c == '.';
@@ -74,6 +74,8 @@ inline std::optional<std::int64_t> IntegerFromDigits(bool negative, std::string_
   }
   std::uint64_t magnitude = 0;
   const char* end = digits.data() + digits.size();
+  // The digits' end bounds the parse; nothing reads up to a terminator.
+  // NOLINTNEXTLINE(bugprone-suspicious-stringview-data-usage)
   const auto result = std::from_chars(digits.data(), end, magnitude, base);
   const std::uint64_t limit =
       static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);

@@ -87,7 +87,7 @@ void BoxWatcher::Watch(HWND owner, CloseBy how) noexcept {
         break;
     }
     info_.closed = WaitUntil([this] { return ::IsWindow(info_.window) == FALSE; });
-  } catch (...) {
+  } catch (...) {  // NOLINT(bugprone-empty-catch)
     // Reported as a box not closed by the chosen way; the test's thread is freed below.
   }
   // Never leave the test's thread stuck in the box's loop.

@@ -1,6 +1,7 @@
 #include "tests/testbed/input.h"
 
 #include <cstdlib>
+#include <ranges>
 #include <utility>
 #include <vector>
 
@@ -64,9 +65,8 @@ void Click(HWND window) { ClickAt(Centre(ScreenRect(window))); }
 void PressKeys(std::initializer_list<WORD> keys) {
   std::vector<INPUT> inputs;
   for (const WORD key : keys) inputs.push_back(KeyInput(key, 0));
-  for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) {
-    inputs.push_back(KeyInput(*key, KEYEVENTF_KEYUP));
-  }
+  for (const WORD key : std::ranges::reverse_view(keys))
+    inputs.push_back(KeyInput(key, KEYEVENTF_KEYUP));
   Send(std::move(inputs));
 }
 
