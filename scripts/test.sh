@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # scripts/test.sh: builds everything and runs every test suite.
-#  1. the shipped 32-bit tree, built first and on its own: it needs no other tree; then
-#     Keeper.exe built again from a copy of the sources in another folder, which must
-#     give the same bytes;
-#  2. formconv built for Windows in a tree of its own and run under Wine, as a build on
-#     Windows itself runs it: its form stream must be the same bytes;
-#  3. the host suites (portable code, under ASan, UBSan and LSan; the scripts' decisions);
-#  4. the Windows suites under Wine, on a virtual display of their own. They run the
+#  1. the Windows suites under Wine, on a virtual display of their own. They run the
 #     shipped 32-bit build where this machine can execute 32-bit code, and otherwise the
-#     64-bit build of the same sources;
-#  5. the linters, which need only the trees' compile databases: they run beside steps 1
-#     to 4 from the moment the trees are configured, and report at the end.
+#     64-bit build of the same sources. Their tree is built first and the suites start at
+#     once: they are the longest step;
+#  2. beside them, at a lower priority, so that the suites' timing never waits for a build:
+#     - the shipped 32-bit tree, from the sources alone; then Keeper.exe built again from
+#       a copy of the sources in another folder, which must give the same bytes;
+#     - formconv built for Windows in a tree of its own and run under Wine, as a build on
+#       Windows itself runs it: its form stream must be the same bytes;
+#     - the host suites (portable code, under ASan, UBSan and LSan; the scripts' decisions);
+#     - the checks of the shipped 32-bit build that need no Wine, where the suites ran the
+#       64-bit build;
+#     - the linters, which need only the trees' compile databases.
+# Each step's output is shown whole, the Windows suites' and the linters' at the end.
 # KEEPER_JOBS caps the jobs of each step (the number of cores unless given).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -25,22 +28,44 @@ step() {
   if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 }
 
-echo "== the shipped tree, from the sources alone"
-"$root/scripts/build.sh" win32
+"$root/scripts/setup.sh"
 windows_tree=$(keeper_windows_tree)
 
-lint_log=$(mktemp "${TMPDIR:-/tmp}/keeper-lint.XXXXXX")
-lint_pid=
-stop_lint() {
-  if [ -n "$lint_pid" ]; then kill -- "-$lint_pid" 2>/dev/null || true; fi
-  rm -f "$lint_log"
+logs=$(mktemp -d "${TMPDIR:-/tmp}/keeper-test.XXXXXX")
+suites_pid='' lint_pid=''
+stop_background() {
+  # Each runs in a session of its own, so that a run cut short ends every job it started.
+  for pid in $suites_pid $lint_pid; do kill -- "-$pid" 2>/dev/null || true; done
+  keeper_display_stop
+  rm -rf "$logs"
 }
-trap 'stop_lint; keeper_display_stop' EXIT
-cmake --preset host >/dev/null
-cmake --preset "$windows_tree" >/dev/null
-# A session of its own, so that a run cut short ends every job of the linters.
-KEEPER_LINT_TREE=$windows_tree setsid "$root/scripts/lint.sh" >"$lint_log" 2>&1 &
+trap stop_background EXIT
+
+# Waits for a background step and shows its output; counts it as one step.
+finish() {  # PID LOG
+  local status=0
+  wait "$1" || status=$?
+  cat "$2"
+  step test "$status" -eq 0
+}
+
+for tree in host win32 "$windows_tree"; do cmake --preset "$tree" >/dev/null; done
+KEEPER_LINT_TREE=$windows_tree setsid nice -n 10 "$root/scripts/lint.sh" >"$logs/lint" 2>&1 &
 lint_pid=$!
+
+echo "== the Windows suites' tree ($windows_tree)"
+cmake --build --preset "$windows_tree" -j "$jobs"
+keeper_display_start
+setsid ctest --preset "$windows_tree" >"$logs/suites" 2>&1 &
+suites_pid=$!
+
+# Everything from here on yields to the Windows suites.
+renice -n 10 -p $$ >/dev/null
+
+if [ "$windows_tree" != win32 ]; then
+  echo "== the shipped tree, from the sources alone"
+  cmake --build --preset win32 -j "$jobs"
+fi
 
 echo "== the shipped Keeper.exe built again elsewhere: the same bytes"
 step "$root/scripts/check-reproducible.sh" win32
@@ -57,26 +82,22 @@ same_form_stream_from_windows_formconv() (
 step same_form_stream_from_windows_formconv
 
 echo "== host suites"
-"$root/scripts/build.sh" host
+cmake --build --preset host -j "$jobs"
 step ctest --preset host -j "$jobs"
 
 if [ "$windows_tree" != win32 ]; then
   echo "== checks of the shipped 32-bit build that need no Wine"
   step ctest --preset win32 -LE wine
-  "$root/scripts/build.sh" "$windows_tree"
 fi
 
 echo "== Windows suites under Wine ($windows_tree)"
-keeper_display_start
-step ctest --preset "$windows_tree"
+finish "$suites_pid" "$logs/suites"
+suites_pid=
 keeper_display_stop
 
 echo "== static analysis"
-lint_status=0
-wait "$lint_pid" || lint_status=$?
+finish "$lint_pid" "$logs/lint"
 lint_pid=
-cat "$lint_log"
-step test "$lint_status" -eq 0
 
 echo "suites: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
