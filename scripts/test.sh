@@ -34,7 +34,7 @@ windows_tree=$(keeper_windows_tree)
 logs=$(mktemp -d "${TMPDIR:-/tmp}/keeper-test.XXXXXX")
 suites_pid='' lint_pid=''
 stop_background() {
-  # Each runs in a session of its own, so that a run cut short ends every job it started.
+  # Each runs in a process group of its own, so that a run cut short ends every job in it.
   for pid in $suites_pid $lint_pid; do kill -- "-$pid" 2>/dev/null || true; done
   keeper_display_stop
   rm -rf "$logs"
@@ -50,14 +50,21 @@ finish() {  # PID LOG
 }
 
 for tree in host win32 "$windows_tree"; do cmake --preset "$tree" >/dev/null; done
-KEEPER_LINT_TREE=$windows_tree setsid nice -n 10 "$root/scripts/lint.sh" >"$logs/lint" 2>&1 &
+# Background steps get process groups of their own (job control) but stay in this session:
+# where the kernel groups a session's processes for scheduling, priorities only weigh
+# within such a group.
+set -m
+KEEPER_LINT_TREE=$windows_tree nice -n 10 "$root/scripts/lint.sh" >"$logs/lint" 2>&1 &
 lint_pid=$!
+set +m
 
 echo "== the Windows suites' tree ($windows_tree)"
 cmake --build --preset "$windows_tree" -j "$jobs"
 keeper_display_start
-setsid ctest --preset "$windows_tree" >"$logs/suites" 2>&1 &
+set -m
+ctest --preset "$windows_tree" >"$logs/suites" 2>&1 &
 suites_pid=$!
+set +m
 
 # Everything from here on yields to the Windows suites.
 renice -n 10 -p $$ >/dev/null
