@@ -4,7 +4,7 @@
 #     shipped 32-bit build where this machine can execute 32-bit code, and otherwise the
 #     64-bit build of the same sources. Their tree is built first and the suites start at
 #     once: they are the longest step;
-#  2. beside them, at a lower priority, so that the suites' timing never waits for a build:
+#  2. beside them, at a lower priority, so that the suites get the cores first:
 #     - the shipped 32-bit tree, from the sources alone; then Keeper.exe built again from
 #       a copy of the sources in another folder, which must give the same bytes;
 #     - formconv built for Windows in a tree of its own and run under Wine, as a build on
