@@ -49,7 +49,9 @@ finish() {  # PID LOG
   step test "$status" -eq 0
 }
 
-for tree in host win32 "$windows_tree"; do cmake --preset "$tree" >/dev/null; done
+trees=(host win32)
+[ "$windows_tree" = win32 ] || trees+=("$windows_tree")
+for tree in "${trees[@]}"; do cmake --preset "$tree" >/dev/null; done
 # Background steps get process groups of their own (job control) but stay in this session:
 # where the kernel groups a session's processes for scheduling, priorities only weigh
 # within such a group.
