@@ -1,7 +1,8 @@
 #include "tests/testbed/input.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <ranges>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -65,8 +66,8 @@ void Click(HWND window) { ClickAt(Centre(ScreenRect(window))); }
 void PressKeys(std::initializer_list<WORD> keys) {
   std::vector<INPUT> inputs;
   for (const WORD key : keys) inputs.push_back(KeyInput(key, 0));
-  for (const WORD key : std::ranges::reverse_view(keys))
-    inputs.push_back(KeyInput(key, KEYEVENTF_KEYUP));
+  std::transform(std::rbegin(keys), std::rend(keys), std::back_inserter(inputs),
+                 [](WORD key) { return KeyInput(key, KEYEVENTF_KEYUP); });
   Send(std::move(inputs));
 }
 
