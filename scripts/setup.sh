@@ -17,12 +17,12 @@ sudo_if_needed() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# dpkg-query reports "install ok installed" only for fully installed packages.
+installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
+
 missing=()
 for p in "${packages[@]}"; do
-  # dpkg-query reports "install ok installed" only for fully installed packages.
-  if [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]; then
-    missing+=("$p")
-  fi
+  installed "$p" || missing+=("$p")
 done
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -41,7 +41,7 @@ fi
 # time: it does not walk the system headers' code. Where the machine's sources do not
 # offer it, scripts/lint.sh uses 14.
 tidy=clang-tidy-22
-if [ "$(dpkg-query -W -f='${Status}' "$tidy" 2>/dev/null)" != "install ok installed" ] &&
+if ! installed "$tidy" &&
    apt-cache policy "$tidy" 2>/dev/null | sed -n 's/^ *Candidate: //p' | grep -qvx '(none)'; then
   echo "setup: installing $tidy" >&2
   sudo_if_needed apt-get install -y -qq --no-install-recommends "$tidy" >/dev/null
