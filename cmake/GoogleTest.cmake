@@ -1,8 +1,4 @@
 # GoogleTest is built from Debian's googletest sources, for whichever target this tree builds.
-set(KEEPER_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources")
-if(NOT EXISTS ${KEEPER_GTEST_SOURCE_DIR}/CMakeLists.txt)
-  message(FATAL_ERROR "GoogleTest sources not found at ${KEEPER_GTEST_SOURCE_DIR}: run scripts/setup.sh")
-endif()
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)

@@ -6,8 +6,8 @@
 #    shows a window titled "D:\Hi\Zantrel1.exe", or the folder DIR you name (it should
 #    hold Hi\Zantrel1.exe).
 #  - On your display when DISPLAY is set, otherwise on a virtual one.
-#  - Says in the terminal when the target is started (for the demo stand-in, which
-#    records its starts), and saves a screenshot of the screen to build/keeper.png once
+#  - Says in the terminal when the target is started or crashes (for the demo stand-in,
+#    which records both), and saves a screenshot of the screen to build/keeper.png once
 #    Keeper's window shows.
 #  - Runs until Keeper's window is closed, or for N seconds with --seconds.
 #  - Runs the 32-bit build, or the 64-bit one where the kernel refuses 32-bit code.
@@ -30,10 +30,11 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-# Install first: which build runs depends on what Wine can do once it is there.
-"$root/scripts/setup.sh"
+# Install first, only what running needs: which build runs depends on what Wine can do once
+# it is there.
+"$root/scripts/setup.sh" --run
 tree=$(keeper_windows_tree)
-"$root/scripts/build.sh" "$tree" >/dev/null
+"$root/scripts/build.sh" --run "$tree" >/dev/null
 exe=$root/build/$tree/app/Keeper.exe
 
 if [ -z "$d_drive" ]; then
@@ -42,6 +43,7 @@ if [ -z "$d_drive" ]; then
   cp "$root/build/$tree/tests/zantrel1_stand_in.exe" "$d_drive/Hi/Zantrel1.exe"
   echo window >"$d_drive/Hi/mode.txt"
   : >"$d_drive/Hi/launches.log"
+  : >"$d_drive/Hi/crashes.log"
 fi
 
 # Each background job runs in a process group of its own, so that ending the group ends
@@ -71,13 +73,32 @@ else
   echo "run: no display; on the virtual display $DISPLAY"
 fi
 
-# Reports each start of the demo target as the stand-in records it.
-report_launches() {
-  tail -n 0 -F "$d_drive/Hi/launches.log" 2>/dev/null | while IFS=$'\t' read -r _ pid args dir; do
-    echo "run: $(date +%T) Zantrel1 started (process $pid, arguments \"$args\", in $dir)"
+# The value of the field NAME of a launch record (tests/testbed/launch_record.h): named
+# fields, a tab between them.
+launch_field() {  # NAME RECORD
+  local field fields
+  IFS=$'\t' read -ra fields <<<"$2"
+  for field in "${fields[@]}"; do
+    if [ "${field%%=*}" = "$1" ]; then printf '%s' "${field#*=}"; return; fi
   done
 }
-[ -f "$d_drive/Hi/launches.log" ] && start_background report_launches
+
+# Reports each start of the demo target as the stand-in records it, and each crash.
+report_launches() {
+  tail -n 0 -F "$d_drive/Hi/launches.log" 2>/dev/null | while IFS= read -r record; do
+    echo "run: $(date +%T) Zantrel1 started (process $(launch_field process "$record")," \
+      "arguments \"$(launch_field arguments "$record")\", in $(launch_field directory "$record"))"
+  done
+}
+report_crashes() {
+  tail -n 0 -F "$d_drive/Hi/crashes.log" 2>/dev/null | while IFS=$'\t' read -r pid code address; do
+    echo "run: $(date +%T) Zantrel1 crashed (process $pid, exception 0x$code at 0x$address)"
+  done
+}
+if [ -f "$d_drive/Hi/launches.log" ]; then
+  start_background report_launches
+  start_background report_crashes
+fi
 
 # Takes a screenshot once Keeper's window shows.
 take_screenshot() {

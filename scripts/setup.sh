@@ -1,17 +1,34 @@
 #!/usr/bin/env bash
-# Installs everything Keeper's build and tests need on Debian 12. Safe to run again:
-# it only asks apt for what is missing.
+# scripts/setup.sh [--run]
+#
+# Installs what Keeper's build and tests need on Debian 12; with --run only what building
+# and running Keeper needs (scripts/run.sh), so that a first run is quick. Safe to run
+# again: it only asks apt for what is missing.
 set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=scripts/usage.sh
+source "$here/usage.sh"
 
-# g++ builds formconv for this machine when a Windows tree needs it at build time;
-# fonts-wine gives Wine the fonts that Windows has (Marlett draws the caption buttons).
+for_tests=1
+case ${1:-} in
+  '') ;;
+  --run) for_tests=0 ;;
+  *) keeper_usage "$0" >&2; exit 2 ;;
+esac
+
+# Building and running: the cross compiler; g++ builds formconv for this machine when a
+# Windows tree needs it at build time, Python draws the icon; Wine with the fonts that
+# Windows has (fonts-wine: Marlett draws the caption buttons); a virtual display, xdotool
+# to find Keeper's window and ImageMagick to take its screenshot.
 packages=(
-  cmake ninja-build make g++
+  cmake ninja-build make g++ python3
   mingw-w64 g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386 wine64 fonts-wine xvfb x11-utils xdotool imagemagick
-  googletest clang libclang-rt-14-dev clang-format clang-tidy cppcheck
-  python3
 )
+# Testing: the test framework, the host tree's compiler and sanitizer runtimes, the linters.
+if [ "$for_tests" -eq 1 ]; then
+  packages+=(googletest clang libclang-rt-14-dev clang-format clang-tidy cppcheck)
+fi
 
 sudo_if_needed() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -41,7 +58,7 @@ fi
 # time: it does not walk the system headers' code. Where the machine's sources do not
 # offer it, scripts/lint.sh uses 14.
 tidy=clang-tidy-22
-if ! installed "$tidy" &&
+if [ "$for_tests" -eq 1 ] && ! installed "$tidy" &&
    apt-cache policy "$tidy" 2>/dev/null | sed -n 's/^ *Candidate: //p' | grep -qvx '(none)'; then
   echo "setup: installing $tidy" >&2
   sudo_if_needed apt-get install -y -qq --no-install-recommends "$tidy" >/dev/null

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# scripts/soak.sh [MINUTES]
+# scripts/soak.sh [MINUTES | --seconds N]
 #
 # Runs Keeper.exe (the build this machine runs: 32-bit, or 64-bit where the kernel refuses
-# 32-bit code) under Wine for MINUTES (10 unless given) with one watchdog, and ends the
-# target at random every 1 to 3 s (tests/soak/soak_driver.cpp). Prints the kills, the
-# starts, the kill-to-start latencies and Keeper's handles and committed memory at the
-# start and at the end; exits non-zero when a kill is not answered by a start within a
-# cycle, the probe and the shell's start, when the target is started again once its
-# window shows, or when handles or memory grow. Not part of scripts/test.sh.
+# 32-bit code) under Wine for MINUTES (10 unless given), or N seconds, with one watchdog,
+# and ends the target at random every 1 to 3 s (tests/soak/soak_driver.cpp). Prints the
+# kills, the starts, the kill-to-start latencies and Keeper's handles and committed memory
+# at the start and at the end; exits non-zero when a kill is not answered by a start
+# within a cycle, the probe and the shell's start, when the target is started again once
+# its window shows, when the target crashes, or when handles or memory grow. The test
+# command runs it for half a minute.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=scripts/wine-env.sh
@@ -15,8 +16,15 @@ source "$root/scripts/wine-env.sh"
 # shellcheck source=scripts/usage.sh
 source "$root/scripts/usage.sh"
 
-minutes=${1:-10}
-[[ $minutes =~ ^[1-9][0-9]*$ ]] && [ $# -le 1 ] || { keeper_usage "$0" >&2; exit 2; }
+seconds=600
+case $# in
+  0) ;;
+  1) [[ $1 =~ ^[1-9][0-9]*$ ]] || { keeper_usage "$0" >&2; exit 2; }
+     seconds=$(($1 * 60)) ;;
+  2) [ "$1" = --seconds ] && [[ $2 =~ ^[1-9][0-9]*$ ]] || { keeper_usage "$0" >&2; exit 2; }
+     seconds=$2 ;;
+  *) keeper_usage "$0" >&2; exit 2 ;;
+esac
 
 "$root/scripts/setup.sh"
 tree=$(keeper_windows_tree)
@@ -28,4 +36,4 @@ keeper="Z:$(tr / '\\' <<<"$build/app/Keeper.exe")"
 echo "Keeper soak, $(date -u '+%Y-%m-%d %H:%M UTC'), $tree build under $(/usr/lib/wine/wine64 --version), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 "$root/scripts/wine-run" --prefix "$build/wineprefix" \
   --stand-in "$build/tests/zantrel1_stand_in.exe" "$build/tests/soak_driver.exe" \
-  "$keeper" "$minutes"
+  "$keeper" "$seconds"

@@ -11,10 +11,17 @@
 //   stop     the host asked its watchdog to stop (written by the host's main thread);
 //   deleted  the watchdog's object was deleted.
 // A null string is written as kNullText.
+//
+// With "instant-pauses" the host records no calls: it counts the pauses, which return at
+// once, and writes how many its watchdog had made to D:\Hi\watchdog-cycles.txt when it
+// ends: kDaysCycles, or fewer when the watchdog stopped cycling.
 
 namespace hosts {
 
 inline constexpr char kWatchdogCallsFile[] = "watchdog-calls.txt";
 inline constexpr char kNullText[] = "(null)";
+inline constexpr char kWatchdogCyclesFile[] = "watchdog-cycles.txt";
+// The cycles of a day at one a second.
+inline constexpr int kDaysCycles = 24 * 60 * 60;
 
 }  // namespace hosts

@@ -1,10 +1,12 @@
 // A process that hosts watchdogs for the tests:
-//   watchdog_host COUNT HOLD_MS [suspended | failing-probe | stop]
+//   watchdog_host COUNT HOLD_MS [suspended | failing-probe | stop | instant-pauses]
 // creates COUNT watchdogs back to back, each created running or, with "suspended", created
 // suspended; writes the time it finished to D:\Hi\watchdogs-created.txt, sleeps HOLD_MS
 // and returns 0 from main while they run. With "failing-probe" every look for the
 // target's window fails, as the system's call may. With "stop" it creates one watchdog,
-// keeps it, and asks it to stop once it has begun its first pause (COUNT must be 1).
+// keeps it, and asks it to stop once it has begun its first pause (COUNT must be 1). With
+// "instant-pauses" it creates one watchdog whose pauses return at once, and returns 0 once
+// it has made a day's cycles, or 3 when it makes none for kStalledMs (COUNT must be 1).
 //
 // It records every call its watchdogs make to look for the target's window, to start the
 // target and to pause (supervision/tests/watchdog_calls.h). For that it links its own
@@ -39,6 +41,7 @@ using ShellExecuteFunction = decltype(&::ShellExecuteA);
 // Written by main before any watchdog exists, read by the watchdogs afterwards.
 DWORD main_thread = 0;
 bool failing_probe = false;
+bool instant_pauses = false;
 HANDLE calls_file = INVALID_HANDLE_VALUE;  // never closed: watchdogs write until the end
 // Guards calls_file, so that each line goes out whole. Statically initialised and never
 // destroyed: the watchdogs may still write while the process exits.
@@ -95,7 +98,12 @@ class CallLine {
 };
 
 // The watchdogs' calls are recorded; the host's own are not.
-bool Recorded() noexcept { return main_thread != 0 && ::GetCurrentThreadId() != main_thread; }
+bool Recorded() noexcept {
+  return main_thread != 0 && ::GetCurrentThreadId() != main_thread && !instant_pauses;
+}
+
+// A watchdog that makes no cycle for this long, with instant pauses, has stopped.
+constexpr DWORD kStalledMs = 10000;
 
 HWND WINAPI RecordedFindWindowA(LPCSTR class_name, LPCSTR window_name) {
   static const auto system =
@@ -110,6 +118,10 @@ HWND WINAPI RecordedFindWindowA(LPCSTR class_name, LPCSTR window_name) {
 
 void WINAPI RecordedSleep(DWORD milliseconds) {
   static const auto system = testbed::SystemFunction<decltype(&::Sleep)>("kernel32.dll", "Sleep");
+  if (instant_pauses && ::GetCurrentThreadId() != main_thread) {
+    pauses.fetch_add(1);
+    return;
+  }
   if (Recorded()) {
     CallLine("pause").Number(milliseconds).Write();
     pauses.fetch_add(1);
@@ -174,11 +186,32 @@ void operator delete(void* memory) noexcept {
 }
 void operator delete(void* memory, std::size_t /*size*/) noexcept { ::operator delete(memory); }
 
+namespace {
+
+// Lets one watchdog with instant pauses run until it has made a day's cycles, or until it
+// stops making them.
+int RunThroughADaysCycles() {
+  new TMyThread(false);  // owns itself
+  int seen = 0;
+  for (;;) {
+    ::Sleep(kStalledMs);
+    const int made = pauses.load();
+    if (made >= hosts::kDaysCycles || made == seen) {
+      std::ofstream(std::string(testbed::kHiDirectory) + hosts::kWatchdogCyclesFile)
+          << made << '\n';
+      return made >= hosts::kDaysCycles ? 0 : 3;
+    }
+    seen = made;
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const std::string mode = argc == 4 ? argv[3] : "";
   const long count = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
-  const bool known_mode =
-      argc == 3 || mode == "suspended" || mode == "failing-probe" || (mode == "stop" && count == 1);
+  const bool known_mode = argc == 3 || mode == "suspended" || mode == "failing-probe" ||
+                          ((mode == "stop" || mode == "instant-pauses") && count == 1);
   if ((argc != 3 && argc != 4) || !known_mode) return 2;
   const long hold_ms = std::strtol(argv[2], nullptr, 10);
 
@@ -186,7 +219,9 @@ int main(int argc, char** argv) {
       (std::string(testbed::kHiDirectory) + hosts::kWatchdogCallsFile).c_str(), GENERIC_WRITE,
       FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   failing_probe = mode == "failing-probe";
+  instant_pauses = mode == "instant-pauses";
   main_thread = ::GetCurrentThreadId();
+  if (instant_pauses) return RunThroughADaysCycles();
   if (mode == "stop") {
     auto* const watchdog = new TMyThread(false);
     while (pauses.load() == 0) ::Sleep(10);

@@ -226,11 +226,33 @@ TEST_F(WatchdogTest, AFailedLaunchIsTriedAgainEachCycle) {
   EXPECT_FALSE(testbed::WaitForLaunches(1).empty()) << "not started once its file was back";
 }
 
-TEST_F(WatchdogTest, LaunchesNothingWhileTheWindowIsPresent) {
-  testbed::TargetWindow window;
-  testbed::ChildProcess host(HostCommand(1, 60000));
-  WaitForWatchdogsCreated();
-  ::Sleep(kQuietWatchMs);
+// A window that is present counts whether it shows or not: a target that hides its window
+// (in the notification area, say) is not started again.
+TEST_F(WatchdogTest, LaunchesNothingWhileTheWindowIsPresentShownOrHidden) {
+  for (const auto visibility : {testbed::Visibility::kShown, testbed::Visibility::kHidden}) {
+    SCOPED_TRACE(visibility == testbed::Visibility::kShown ? "shown" : "hidden");
+    testbed::ClearLaunches();
+    testbed::TargetWindow window(visibility);
+    testbed::ChildProcess host(HostCommand(1, 60000));
+    WaitForWatchdogsCreated();
+    ::Sleep(kQuietWatchMs);
+    EXPECT_TRUE(testbed::ReadLaunches().empty());
+    host.End();
+    ::DeleteFileA(CreatedPath().c_str());
+  }
+}
+
+// A watchdog goes on for as long as the process lives: with its pauses made instant, it
+// runs through about a day's cycles in a moment and is still cycling at the end.
+TEST_F(WatchdogTest, RunsThroughADaysCyclesAndGoesOn) {
+  testbed::TargetWindow window;  // present, so that it only probes
+  testbed::ChildProcess host(HostCommand(1, 0, "instant-pauses"));
+  const auto status = host.Wait(10 * testbed::kPatience);
+  ASSERT_TRUE(status.has_value()) << "the watchdog's cycles did not finish in time";
+  int cycles = 0;
+  std::ifstream(std::string(testbed::kHiDirectory) + hosts::kWatchdogCyclesFile) >> cycles;
+  EXPECT_EQ(*status, 0u) << "the watchdog stopped cycling after " << cycles << " cycles";
+  EXPECT_GE(cycles, hosts::kDaysCycles);
   EXPECT_TRUE(testbed::ReadLaunches().empty());
 }
 
@@ -257,8 +279,7 @@ TEST_F(WatchdogTest, KeepsLaunchingUntilALateWindowAppears) {
   testbed::SetStandInMode(testbed::StandInMode::kWindow, 2500ms);
   testbed::ChildProcess host(HostCommand(1, 120000));
   WaitForWatchdogsCreated();
-  ASSERT_TRUE(
-      testbed::WaitUntil([] { return ::FindWindowA(nullptr, testbed::kTargetTitle) != nullptr; }));
+  ASSERT_TRUE(testbed::WaitForTargetWindow()) << "the target's window never showed";
   const std::int64_t shown = testbed::NowMs();
   ::Sleep(kQuietWatchMs);
   const auto launches = testbed::LaunchesCreatedBetween(0, testbed::NowMs());

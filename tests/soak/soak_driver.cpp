@@ -1,6 +1,6 @@
-// soak_driver KEEPER_EXE MINUTES
+// soak_driver KEEPER_EXE SECONDS
 //
-// Keeps Keeper busy for MINUTES: starts KEEPER_EXE, presses Button2 once, and then, at
+// Keeps Keeper busy for SECONDS: starts KEEPER_EXE, presses Button2 once, and then, at
 // random moments 1 to 3 s apart, ends the running target, as a user or a crash would.
 // Each end must be answered by a start of the target within a cycle of the watchdog plus
 // the probe, the shell's start and a late wake (each measured here before and after the
@@ -12,8 +12,8 @@
 // the stress tests.
 //
 // Prints the figures and exits 0, or 1 when a kill went unanswered or was answered late,
-// a start came while the target's window was there, or Keeper's handles or memory grew;
-// 2 when the run could not be made.
+// a start came while the target's window was there, the target crashed, or Keeper's
+// handles or memory grew; 2 when the run could not be made.
 #include <windows.h>
 
 #include <algorithm>
@@ -121,20 +121,21 @@ struct Run {
   Usage at_end;
 };
 
-// Keeper with one watchdog for `minutes`, the target ended at random moments.
-Run RunKeeper(const std::string& keeper_path, long minutes) {
+// Keeper with one watchdog for `seconds`, the target ended at random moments.
+Run RunKeeper(const std::string& keeper_path, long seconds) {
   Run run;
   const e2e::KeeperProcess keeper(keeper_path);
   ::SendMessageA(keeper.Button("Button2"), BM_CLICK, 0, 0);
   if (testbed::WaitForLaunches(1).empty()) throw std::runtime_error("the watchdog never started");
-  if (!testbed::WaitUntil([] { return supervision::ProbeTarget(); })) {
-    throw std::runtime_error("the target's window never showed");
+  if (!testbed::WaitForTargetWindow()) {
+    throw std::runtime_error("the target's window never showed" +
+                             std::string(testbed::StandInCrashes().empty() ? "" : ": it crashed"));
   }
   run.at_start = UsageOf(keeper.ProcessHandle());
 
   std::mt19937 random(std::random_device{}());
   std::uniform_int_distribution<DWORD> pause_ms(1000, 3000);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(minutes);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < end) {
     ::Sleep(pause_ms(random));
     testbed::EndRunningTargets();
@@ -162,10 +163,11 @@ Run RunKeeper(const std::string& keeper_path, long minutes) {
   return run;
 }
 
-int Soak(const std::string& keeper_path, long minutes) {
+int Soak(const std::string& keeper_path, long seconds) {
   testbed::SetStandInMode(testbed::StandInMode::kWindow);
+  testbed::ClearStandInCrashes();
   const Allowance before = Allowance::Measure();
-  const Run run = RunKeeper(keeper_path, minutes);
+  const Run run = RunKeeper(keeper_path, seconds);
   const Allowance allowance = before.Slowest(Allowance::Measure());
   const std::int64_t bound_ms = allowance.BoundMs();
 
@@ -195,8 +197,10 @@ int Soak(const std::string& keeper_path, long minutes) {
   }
   const std::size_t kills = run.kills.size();
   const std::size_t starts = run.launches.size();
+  const std::string crashes = testbed::StandInCrashes();
+  const auto crash_count = std::ranges::count(crashes, '\n');
 
-  std::cout << "minutes " << minutes << "\nkills " << kills << "\nstarts " << starts
+  std::cout << "seconds " << seconds << "\nkills " << kills << "\nstarts " << starts
             << "\nstarts per kill "
             << (kills == 0 ? 0.0 : static_cast<double>(starts) / static_cast<double>(kills))
             << "\nfurther starts while the started target's window was still missing "
@@ -207,13 +211,14 @@ int Soak(const std::string& keeper_path, long minutes) {
             << Percentile(latencies, 1.0) << "\nbound, ms: cycle " << TMyThread::kCycleMs
             << " + probe " << allowance.probe_ms << " + shell start " << allowance.shell_ms
             << " + late wake " << allowance.wake_ms << " = " << bound_ms << "\nkills answered late "
-            << late << "\nKeeper's handles: " << run.at_start.handles << " at the start, "
+            << late << "\ncrashes of the target " << crash_count << "\n"
+            << crashes << "Keeper's handles: " << run.at_start.handles << " at the start, "
             << run.at_end.handles
             << " at the end\nKeeper's committed memory, KiB: " << run.at_start.committed / 1024
             << " at the start, " << run.at_end.committed / 1024 << " at the end\n";
 
   // Judged as the stress tests judge a launcher that keeps nothing.
-  const bool failed = kills == 0 || late > 0 || unanswered > 0 || repeated > 0 ||
+  const bool failed = kills == 0 || late > 0 || unanswered > 0 || repeated > 0 || crash_count > 0 ||
                       testbed::HandlesLeaked(run.at_start.handles, run.at_end.handles) ||
                       testbed::MemoryLeaked(run.at_start.committed, run.at_end.committed);
   std::cout << (failed ? "soak: FAILED" : "soak: ok") << '\n';
@@ -224,7 +229,7 @@ int Soak(const std::string& keeper_path, long minutes) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::cerr << "usage: soak_driver KEEPER_EXE MINUTES\n";
+    std::cerr << "usage: soak_driver KEEPER_EXE SECONDS\n";
     return 2;
   }
   try {

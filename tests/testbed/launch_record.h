@@ -1,8 +1,11 @@
 #pragma once
 
-// One start of the stand-in target as it records it: one line of D:\Hi\launches.log,
-//   <recorded ms>\t<created ms>\t<process id>\t<show mode>\t<arguments>\t<current directory>
-// written by the stand-in and read back by the tests.
+// One start of the stand-in target as it records it: one line of D:\Hi\launches.log, a
+// tab between named fields,
+//   time=<ms> created=<ms> process=<id> show=<mode> arguments=<text> directory=<text>
+// written by the stand-in and read back by the tests and by scripts/run.sh, which look
+// fields up by these names. A tab, carriage return or newline in a text is written as a
+// space, so that a record is always one line of six fields.
 
 #include <windows.h>
 
@@ -24,7 +27,7 @@ struct Launch {
 // The record's line, ending in a newline.
 std::string FormatLaunch(const Launch& launch);
 // Reads one line (without its newline); throws std::runtime_error naming the field that
-// is wrong.
+// is wrong or missing.
 Launch ParseLaunch(std::string_view line);
 
 }  // namespace testbed

@@ -9,12 +9,18 @@
 #include <string>
 
 #include "tests/testbed/processes.h"
+#include "tests/testbed/target_window.h"
 
 namespace testbed {
 
 namespace {
 
 std::string HiPath(const char* name) { return std::string(kHiDirectory) + name; }
+
+std::string FileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
 
 }  // namespace
 
@@ -42,11 +48,25 @@ void RestoreStandIn() {
 
 void ClearLaunches() { ::DeleteFileA(HiPath("launches.log").c_str()); }
 
+std::string StandInCrashes() { return FileText(HiPath("crashes.log")); }
+
+void ClearStandInCrashes() { ::DeleteFileA(HiPath("crashes.log").c_str()); }
+
+bool WaitForTargetWindow(std::chrono::milliseconds timeout) {
+  bool shown = false;
+  WaitUntil(
+      [&shown] {
+        shown = ::FindWindowA(nullptr, kTargetTitle) != nullptr;
+        return shown || !StandInCrashes().empty();
+      },
+      timeout);
+  return shown;
+}
+
 void EndRunningTargets() { EndProcessesNamed("Zantrel1.exe"); }
 
 std::vector<Launch> ReadLaunches() {
-  std::ifstream file(HiPath("launches.log"), std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const std::string text = FileText(HiPath("launches.log"));
   std::vector<Launch> launches;
   std::size_t line_number = 1;
   for (std::size_t start = 0, end = 0; (end = text.find('\n', start)) != std::string::npos;

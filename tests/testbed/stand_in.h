@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tests/testbed/launch_record.h"
@@ -24,6 +25,13 @@ void RemoveStandIn();
 void RestoreStandIn();
 // Forgets the launches recorded so far.
 void ClearLaunches();
+// The stand-in's records of its crashes, one line each (process id, exception code and
+// address), or nothing when none crashed since they were last cleared.
+std::string StandInCrashes();
+void ClearStandInCrashes();
+// Waits until the target's window shows; false when it does not within the timeout, or
+// when a stand-in crashes first.
+bool WaitForTargetWindow(std::chrono::milliseconds timeout = kPatience);
 // Ends every process of the stand-in that runs now, also one started so recently that it
 // has not yet recorded its start (which it then never does).
 void EndRunningTargets();

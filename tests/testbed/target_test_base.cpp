@@ -7,10 +7,12 @@ namespace testbed {
 void TargetTestBase::SetUp() {
   EndRunningTargets();
   ClearLaunches();
+  ClearStandInCrashes();
   SetStandInMode(StandInMode::kNoWindow);
 }
 
 void TargetTestBase::TearDown() {
+  EXPECT_EQ(StandInCrashes(), "") << "the stand-in target crashed (process, code, address)";
   EndRunningTargets();
   RestoreStandIn();
 }

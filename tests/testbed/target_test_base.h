@@ -6,8 +6,9 @@
 
 namespace testbed {
 
-// Starts from no recorded launches and a stand-in that shows no window; at the end, ends
-// every stand-in that runs and puts back one a test took away.
+// Starts from no recorded launches or crashes and a stand-in that shows no window; at the
+// end, fails the test if a stand-in crashed, ends every stand-in that runs and puts back
+// one a test took away.
 class TargetTestBase : public ::testing::Test {
  protected:
   void SetUp() override;

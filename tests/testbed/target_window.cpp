@@ -33,11 +33,12 @@ ATOM RegisterTargetWindowClass() {
 
 }  // namespace
 
-HWND CreateTargetWindow(POINT top_left) {
+HWND CreateTargetWindow(POINT top_left, Visibility visibility) {
   // Registered once per process, however many windows the process shows.
   static const ATOM registered = RegisterTargetWindowClass();
   if (registered == 0) return nullptr;
-  return ::CreateWindowA(kWindowClass, kTargetTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, top_left.x,
+  const DWORD shown = visibility == Visibility::kShown ? WS_VISIBLE : 0;
+  return ::CreateWindowA(kWindowClass, kTargetTitle, WS_OVERLAPPEDWINDOW | shown, top_left.x,
                          top_left.y, kWindowSize.cx, kWindowSize.cy, nullptr, nullptr,
                          ::GetModuleHandleA(nullptr), nullptr);
 }
@@ -50,12 +51,12 @@ void HandleMessagesUntilQuit() {
   }
 }
 
-TargetWindow::TargetWindow() {
+TargetWindow::TargetWindow(Visibility visibility) {
   const classlib::UniqueHandle ready(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
-  thread_ = std::thread([this, ready = ready.get()] {
+  thread_ = std::thread([this, visibility, ready = ready.get()] {
     thread_id_ = ::GetCurrentThreadId();
     // Destroyed here once the loop ends, unless the window was closed first.
-    const classlib::UniqueWindow window(CreateTargetWindow(kTestWindowAt));
+    const classlib::UniqueWindow window(CreateTargetWindow(kTestWindowAt, visibility));
     ::SetEvent(ready);
     HandleMessagesUntilQuit();
   });

@@ -11,10 +11,13 @@ namespace testbed {
 
 inline constexpr char kTargetTitle[] = "D:\\Hi\\Zantrel1.exe";
 
-// Shows a visible top-level window titled like the target's at the given point, owned by
-// the calling thread; when the window is destroyed, that thread's message loop ends.
+enum class Visibility { kShown, kHidden };
+
+// Makes a top-level window titled like the target's at the given point, shown unless
+// asked hidden (as a program that keeps to the notification area hides its window), owned
+// by the calling thread; when the window is destroyed, that thread's message loop ends.
 // Returns null when the window cannot be made.
-HWND CreateTargetWindow(POINT top_left);
+HWND CreateTargetWindow(POINT top_left, Visibility visibility = Visibility::kShown);
 // Handles the calling thread's messages until WM_QUIT.
 void HandleMessagesUntilQuit();
 
@@ -22,7 +25,7 @@ void HandleMessagesUntilQuit();
 // Close() or at the end of its scope.
 class TargetWindow {
  public:
-  TargetWindow();
+  explicit TargetWindow(Visibility visibility = Visibility::kShown);
   TargetWindow(const TargetWindow&) = delete;
   TargetWindow& operator=(const TargetWindow&) = delete;
   ~TargetWindow();

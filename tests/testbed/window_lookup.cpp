@@ -15,13 +15,13 @@ BOOL CALLBACK AddWindow(HWND window, LPARAM context) noexcept {
   return Collector<HWND>::From(context).Add(window);
 }
 
+}  // namespace
+
 DWORD ProcessOf(HWND window) {
   DWORD process_id = 0;
   ::GetWindowThreadProcessId(window, &process_id);
   return process_id;
 }
-
-}  // namespace
 
 std::vector<HWND> TopLevelWindows() {
   Collector<HWND> windows;

@@ -64,6 +64,8 @@ std::vector<HWND> VisibleWindowsOf(DWORD process_id);
 // Children of `parent` (all levels) of the given window class, visible or not.
 std::vector<HWND> ChildrenOfClass(HWND parent, const char* class_name);
 
+// The process that owns the window.
+DWORD ProcessOf(HWND window);
 std::string WindowText(HWND window);
 std::string ClassName(HWND window);
 RECT ScreenRect(HWND window);
