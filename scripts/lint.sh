@@ -23,47 +23,44 @@ clang-format --dry-run --Werror "${sources[@]}" || status=1
 triple=x86_64-w64-mingw32
 [ "$win_tree" = build/win32 ] && triple=i686-w64-mingw32
 gcc_dir=$(dirname "$("$triple-g++-posix" -print-libgcc-file-name)")
-win_args=(--extra-arg=-nostdinc++ --extra-arg=-Wno-unknown-warning-option
-          --extra-arg=-Wno-ignored-optimization-argument
-          "--extra-arg=-isystem$gcc_dir/include/c++"
-          "--extra-arg=-isystem$gcc_dir/include/c++/$triple"
-          "--extra-arg=-isystem$gcc_dir/include/c++/backward")
+win_args=(-extra-arg=-nostdinc++ -extra-arg=-Wno-unknown-warning-option
+          -extra-arg=-Wno-ignored-optimization-argument
+          "-extra-arg=-isystem$gcc_dir/include/c++"
+          "-extra-arg=-isystem$gcc_dir/include/c++/$triple"
+          "-extra-arg=-isystem$gcc_dir/include/c++/backward")
 
+# Each source is checked once: with the Windows tree's compile commands where it has them,
+# else with the host tree's. run-clang-tidy takes the files as patterns of full paths.
 in_db() { grep -q "\"file\": \"$root/$2\"" "$1/compile_commands.json"; }
+pattern() { local path=$root/$1; echo "^${path//./\\.}\$"; }
+win_files=() host_files=()
+for file in "${sources[@]}"; do
+  [[ $file == *.cpp ]] || continue
+  if in_db "$win_tree" "$file"; then
+    win_files+=("$(pattern "$file")")
+  elif in_db "$host_tree" "$file"; then
+    host_files+=("$(pattern "$file")")
+  fi
+done
 
 # clang-tidy 22 where scripts/setup.sh could install it: it does not walk the system
 # headers' code, which is most of each file's time under 14.
-tidy_tool=$(command -v clang-tidy-22 || command -v clang-tidy)
-
-# clang-tidy checks one file at a time: one job a core, each file's findings printed
-# whole, in the order of the files.
-echo "lint: $(basename "$tidy_tool")"
-findings=$(mktemp -d)
-trap 'rm -rf "$findings"' EXIT
-tidy() {  # INDEX FILE
-  local args=(--quiet)
-  if in_db "$win_tree" "$2"; then
-    args+=(-p "$win_tree" "${win_args[@]}")
-  elif in_db "$host_tree" "$2"; then
-    args+=(-p "$host_tree")
-  else
-    return 0
-  fi
-  "$tidy_tool" "${args[@]}" "$2" >"$findings/$1.out" 2>/dev/null || : >"$findings/$1.failed"
-}
+version=22
+command -v clang-tidy-22 >/dev/null || version=14
+echo "lint: clang-tidy-$version"
 jobs=${KEEPER_JOBS:-$(nproc)}
-index=0
-for file in "${sources[@]}"; do
-  [[ $file == *.cpp ]] || continue
-  index=$((index + 1))
-  tidy "$index" "$file" &
-  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
-done
-wait
-for ((i = 1; i <= index; i++)); do
-  [ -f "$findings/$i.out" ] && cat "$findings/$i.out"
-  [ -f "$findings/$i.failed" ] && status=1
-done
+# One clang-tidy a core; each file's findings printed whole, without the progress lines.
+# Without file patterns run-clang-tidy would take every file of the database.
+tidy() {  # TREE [ARGS...] PATTERNS...
+  local tree=$1
+  shift
+  [[ ${*: -1} == ^* ]] || return 0
+  "run-clang-tidy-$version" -clang-tidy-binary "$(command -v "clang-tidy-$version")" -quiet \
+    -j "$jobs" -p "$tree" "$@" 2>/dev/null | grep -Ev '^(\[[0-9]+/[0-9]+\]|Running clang-tidy )'
+  return "${PIPESTATUS[0]}"
+}
+tidy "$win_tree" "${win_args[@]}" "${win_files[@]}" || status=1
+tidy "$host_tree" "${host_files[@]}" || status=1
 
 echo "lint: cppcheck"
 cppcheck --quiet -j "$jobs" --std=c++20 --language=c++ --library=windows --library=googletest --platform=win64 \

@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""check_32bit_imports.py WIN32_TREE WIN64_TREE WINE_DLLS: the 32-bit programs bind what they call.
+
+For machines that cannot run 32-bit code, where nothing else would see a 32-bit program
+that fails at its first call into a system DLL, or a test host whose own function never
+takes the system's place. For every Windows program of the 32-bit tree (each .exe under
+WIN32_TREE, the test programs among them), beside the same program of the 64-bit tree:
+- every function it imports, at load time or delay-loaded, is exported by that DLL of
+  Wine's own 32-bit build (the PE files under WINE_DLLS): a decorated or misspelt name
+  would not load;
+- it imports what the 64-bit program imports, and nothing more, but for what the
+  toolchain's run-time code imports on one architecture only: a 32-bit import that is
+  missing (a delay-import table that was never written) would fail at its first call;
+- it defines the same import slots of its own as the 64-bit program (a test host takes a
+  system function by defining the slot its calls go through: tests/testbed/
+  system_function.h), and imports none of those functions: a slot whose 32-bit name is
+  wrong leaves the system's import in place.
+Prints each fault and a summary; exits 1 on any fault.
+"""
+import os
+import struct
+import sys
+
+from check_pe import Image
+
+EXPORT, IMPORT, DELAY_IMPORT = 0, 1, 13
+
+# What the toolchain's run-time code imports on one architecture only, by DLL: unwinding
+# and the C run-time's start-up differ; 32-bit libgcc looks up its frame registration
+# with LoadLibraryA, GetProcAddress and the like.
+ONLY_64 = {
+    "kernel32.dll": {"RtlCaptureContext", "RtlLookupFunctionEntry", "RtlUnwindEx",
+                     "RtlVirtualUnwind", "__C_specific_handler"},
+    "msvcrt.dll": {"___lc_codepage_func", "___mb_cur_max_func", "__iob_func", "_acmdln",
+                   "_commode", "_fmode", "_localtime64", "_setjmp", "_stat64"},
+}
+ONLY_32 = {
+    "kernel32.dll": {"FreeLibrary", "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress",
+                     "LoadLibraryA"},
+    "msvcrt.dll": {"__mb_cur_max", "__p__acmdln", "__p__commode", "__p__fmode", "_iob",
+                   "_setjmp3", "_stat", "atoi", "localtime", "setlocale", "strchr"},
+}
+# Import slots that the C run-time library defines itself, to stand in for functions that
+# not every msvcrt.dll exports.
+RUNTIME_SLOTS = {"___lc_codepage_func", "___mb_cur_max_func", "__acrt_iob_func", "rand_s"}
+# Functions of pointer width, which the 32-bit headers map to their 32-bit forms.
+POINTER_WIDTH = {"GetClassLongPtrA": "GetClassLongA", "GetWindowLongPtrA": "GetWindowLongA",
+                 "SetWindowLongPtrA": "SetWindowLongA"}
+
+
+def directory(image, index):
+    """(RVA, size) of data directory `index`."""
+    return struct.unpack_from("<II", image.data, image.directories_offset + 8 * index)
+
+
+def c_string(image, rva):
+    start = image.offset(rva)
+    return image.data[start:image.data.index(b"\0", start)].decode("ascii")
+
+
+def names_in_thunks(image, rva):
+    """The function names of an import name table; ordinals as '#N'."""
+    size, ordinal_flag = (8, 1 << 63) if image.is64 else (4, 1 << 31)
+    names = []
+    offset = image.offset(rva)
+    while True:
+        entry = int.from_bytes(image.data[offset:offset + size], "little")
+        if entry == 0:
+            return names
+        if entry & ordinal_flag:
+            names.append(f"#{entry & 0xFFFF}")
+        else:
+            names.append(c_string(image, (entry & 0x7FFFFFFF) + 2))  # past the hint
+        offset += size
+
+
+def imports(image):
+    """{dll (lower case): set of function names}, load-time and delay-loaded together."""
+    found = {}
+    rva, _ = directory(image, IMPORT)
+    if rva:
+        offset = image.offset(rva)
+        while True:
+            lookup, _, _, name_rva, thunk = struct.unpack_from("<5I", image.data, offset)
+            if name_rva == 0:
+                break
+            found.setdefault(c_string(image, name_rva).lower(), set()).update(
+                names_in_thunks(image, lookup or thunk))
+            offset += 20
+    rva, _ = directory(image, DELAY_IMPORT)
+    if rva:
+        offset = image.offset(rva)
+        while True:
+            _, name_rva, _, _, names_rva, _, _, _ = struct.unpack_from("<8I", image.data, offset)
+            if name_rva == 0:
+                break
+            found.setdefault(c_string(image, name_rva).lower(), set()).update(
+                names_in_thunks(image, names_rva))
+            offset += 32
+    return found
+
+
+def exports(image):
+    """The names a DLL exports."""
+    rva, _ = directory(image, EXPORT)
+    if not rva:
+        return set()
+    name_count, _, names_rva = struct.unpack_from("<III", image.data, image.offset(rva) + 24)
+    names = image.offset(names_rva)
+    return {c_string(image, struct.unpack_from("<I", image.data, names + 4 * i)[0])
+            for i in range(name_count)}
+
+
+def own_import_slots(image):
+    """The functions whose import slot the program defines itself, outside its import
+    table: the names of its `__imp_` symbols without the 32-bit decoration."""
+    pe = struct.unpack_from("<I", image.data, 0x3C)[0]
+    symbols, count = struct.unpack_from("<II", image.data, pe + 12)
+    strings = symbols + 18 * count
+    section_names = list(image.sections)
+    slots = set()
+    index = 0
+    while index < count:
+        entry = symbols + 18 * index
+        raw = image.data[entry:entry + 8]
+        if raw[:4] == b"\0\0\0\0":
+            start = strings + struct.unpack_from("<I", raw, 4)[0]
+            name = image.data[start:image.data.index(b"\0", start)].decode("ascii", "replace")
+        else:
+            name = raw.rstrip(b"\0").decode("ascii", "replace")
+        section, _, storage, aux = struct.unpack_from("<hHBB", image.data, entry + 12)
+        if (name.startswith("__imp_") and storage == 2 and 0 < section <= len(section_names)
+                and section_names[section - 1] != ".idata"):
+            function = name[len("__imp_"):]
+            if not image.is64:
+                function = function[1:].split("@")[0]
+            slots.add(function)
+        index += 1 + aux
+    return slots - RUNTIME_SLOTS
+
+
+def programs(tree):
+    """{path relative to TREE: full path} of the tree's Windows programs, its own
+    sub-builds and Wine prefixes left out."""
+    found = {}
+    for folder, subfolders, files in os.walk(tree):
+        subfolders[:] = [name for name in subfolders
+                         if name not in ("build-machine", "_deps", "CMakeFiles")
+                         and "prefix" not in name]
+        for name in files:
+            if name.endswith(".exe"):
+                path = os.path.join(folder, name)
+                found[os.path.relpath(path, tree)] = path
+    return found
+
+
+def load(path):
+    with open(path, "rb") as f:
+        return Image(f.read())
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    win32_tree, win64_tree, wine_dlls = sys.argv[1:]
+    exported = {}
+    faults = []
+    checked = 0
+    win64_programs = programs(win64_tree)
+    for name, path in sorted(programs(win32_tree).items()):
+        image = load(path)
+        if image.is64:
+            faults.append(f"{name}: not a 32-bit program")
+            continue
+        imported = imports(image)
+        for dll, functions in sorted(imported.items()):
+            if dll not in exported:
+                dll_path = os.path.join(wine_dlls, dll)
+                exported[dll] = exports(load(dll_path)) if os.path.exists(dll_path) else None
+            if exported[dll] is None:
+                faults.append(f"{name}: imports from {dll}, which Wine's 32-bit build lacks")
+                continue
+            for function in sorted(f for f in functions - exported[dll] if not f.startswith("#")):
+                faults.append(f"{name}: imports {dll}!{function}, which {dll} does not export")
+        if name not in win64_programs:
+            faults.append(f"{name}: the 64-bit tree has no such program to compare with")
+            continue
+        image64 = load(win64_programs[name])
+        imported64 = imports(image64)
+        for dll in sorted(set(imported) | set(imported64)):
+            expected = {POINTER_WIDTH.get(f, f) for f in imported64.get(dll, set())}
+            expected -= ONLY_64.get(dll, set())
+            got = imported.get(dll, set())
+            for function in sorted(expected - got):
+                faults.append(f"{name}: the 64-bit build imports {dll}!{function}, "
+                              "the 32-bit build does not")
+            for function in sorted(got - expected - ONLY_32.get(dll, set())):
+                faults.append(f"{name}: the 32-bit build imports {dll}!{function}, "
+                              "the 64-bit build does not")
+        slots, slots64 = own_import_slots(image), own_import_slots(image64)
+        if slots != slots64:
+            faults.append(f"{name}: defines import slots of its own for {sorted(slots)} on "
+                          f"32-bit, for {sorted(slots64)} on 64-bit")
+        for dll, functions in sorted(imported.items()):
+            for function in sorted(functions & slots):
+                faults.append(f"{name}: takes {function} in a slot of its own, yet imports "
+                              f"{dll}!{function}")
+        checked += 1
+    for fault in faults:
+        print(f"FAIL {fault}")
+    print(f"{checked} 32-bit programs checked, {len(faults)} faults")
+    sys.exit(1 if faults or checked == 0 else 0)
+
+
+if __name__ == "__main__":
+    main()
