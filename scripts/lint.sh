@@ -56,7 +56,7 @@ tidy() {  # TREE [ARGS...] PATTERNS...
   shift
   [[ ${*: -1} == ^* ]] || return 0
   "run-clang-tidy-$version" -clang-tidy-binary "$(command -v "clang-tidy-$version")" -quiet \
-    -j "$jobs" -p "$tree" "$@" 2>/dev/null | grep -Ev '^(\[[0-9]+/[0-9]+\]|Running clang-tidy )'
+    -j "$jobs" -p "$tree" "$@" 2>/dev/null | grep -Ev '^(\[ *[0-9]+/[0-9]+\]|Running clang-tidy )'
   return "${PIPESTATUS[0]}"
 }
 tidy "$win_tree" "${win_args[@]}" "${win_files[@]}" || status=1

@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <optional>
-#include <ostream>
 #include <string>
 
 #include "classlib/unique_handle.h"
@@ -64,62 +63,55 @@ HWND WaitForWindowOf(HANDLE process) {
   return found;
 }
 
-struct Case {
-  const char* name;
-  bool mode_file;  // false: no mode file at all
-  bool window;
-  std::chrono::milliseconds delay;
-};
+using StandInTest = testbed::TargetTestBase;
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
-
-class StandInTest : public testbed::TargetTestBase, public ::testing::WithParamInterface<Case> {};
-
-TEST_P(StandInTest, RecordsItsStartShowsItsWindowAsAskedAndEndsWithStatusZero) {
-  const Case& c = GetParam();
+TEST_F(StandInTest, RecordsItsStartShowsItsWindowAsAskedAndEndsWithStatusZero) {
+  struct Case {
+    const char* name;
+    bool mode_file;  // false: no mode file at all
+    bool window;
+    std::chrono::milliseconds delay;
+  };
   const std::string mode_path = std::string(testbed::kHiDirectory) + "mode.txt";
-  ::DeleteFileA(mode_path.c_str());
-  if (c.mode_file) {
-    testbed::SetStandInMode(
-        c.window ? testbed::StandInMode::kWindow : testbed::StandInMode::kNoWindow, c.delay);
+  for (const Case& c :
+       {Case{"no mode file", false, false, 0ms}, Case{"none", true, false, 0ms},
+        Case{"window", true, true, 0ms}, Case{"window after a delay", true, true, 1500ms}}) {
+    SCOPED_TRACE(c.name);
+    testbed::ClearLaunches();
+    ::DeleteFileA(mode_path.c_str());
+    if (c.mode_file) {
+      testbed::SetStandInMode(
+          c.window ? testbed::StandInMode::kWindow : testbed::StandInMode::kNoWindow, c.delay);
+    }
+
+    const classlib::UniqueHandle process = StartStandIn();
+    ASSERT_TRUE(process);
+    const DWORD process_id = ::GetProcessId(process.get());
+    const std::int64_t created_ms = testbed::CreatedMs(process.get());
+
+    if (c.window) {
+      const HWND window = WaitForWindowOf(process.get());
+      const std::int64_t shown_ms = testbed::NowMs();
+      ASSERT_NE(window, nullptr) << "no window titled " << testbed::kTargetTitle << "; exit status "
+                                 << ExitStatus(process.get()).value_or(0);
+      EXPECT_TRUE(::IsWindowVisible(window));
+      // The system clock moves in steps of up to 16 ms.
+      EXPECT_GE(shown_ms - created_ms, c.delay.count() - 16) << "shown before its delay";
+      ::PostMessageA(window, WM_CLOSE, 0, 0);
+    }
+    EXPECT_EQ(ExitStatus(process.get()), std::optional<DWORD>(0));
+    EXPECT_EQ(::FindWindowA(nullptr, testbed::kTargetTitle), nullptr) << "a window stayed";
+
+    const auto launches = testbed::ReadLaunches();
+    ASSERT_EQ(launches.size(), 1u) << "records of the start";
+    const testbed::Launch& launch = launches[0];
+    EXPECT_EQ(launch.process_id, process_id);
+    EXPECT_EQ(launch.created_ms, created_ms);
+    EXPECT_GE(launch.time_ms, created_ms);
+    EXPECT_EQ(launch.show_mode, SW_SHOW);
+    EXPECT_EQ(launch.arguments, "exe");
+    EXPECT_EQ(launch.directory, "D:\\Hi");
   }
-
-  const classlib::UniqueHandle process = StartStandIn();
-  ASSERT_TRUE(process);
-  const DWORD process_id = ::GetProcessId(process.get());
-  const std::int64_t created_ms = testbed::CreatedMs(process.get());
-
-  if (c.window) {
-    const HWND window = WaitForWindowOf(process.get());
-    const std::int64_t shown_ms = testbed::NowMs();
-    ASSERT_NE(window, nullptr) << "no window titled " << testbed::kTargetTitle << "; exit status "
-                               << ExitStatus(process.get()).value_or(0);
-    EXPECT_TRUE(::IsWindowVisible(window));
-    // The system clock moves in steps of up to 16 ms.
-    EXPECT_GE(shown_ms - created_ms, c.delay.count() - 16) << "shown before its delay";
-    ::PostMessageA(window, WM_CLOSE, 0, 0);
-  }
-  EXPECT_EQ(ExitStatus(process.get()), std::optional<DWORD>(0));
-  EXPECT_EQ(::FindWindowA(nullptr, testbed::kTargetTitle), nullptr) << "a window stayed";
-
-  const auto launches = testbed::ReadLaunches();
-  ASSERT_EQ(launches.size(), 1u) << "records of the start";
-  const testbed::Launch& launch = launches[0];
-  EXPECT_EQ(launch.process_id, process_id);
-  EXPECT_EQ(launch.created_ms, created_ms);
-  EXPECT_GE(launch.time_ms, created_ms);
-  EXPECT_EQ(launch.show_mode, SW_SHOW);
-  EXPECT_EQ(launch.arguments, "exe");
-  EXPECT_EQ(launch.directory, "D:\\Hi");
 }
-
-INSTANTIATE_TEST_SUITE_P(Modes, StandInTest,
-                         ::testing::Values(Case{"NoModeFile", false, false, 0ms},
-                                           Case{"None", true, false, 0ms},
-                                           Case{"Window", true, true, 0ms},
-                                           Case{"WindowAfterADelay", true, true, 1500ms}),
-                         [](const ::testing::TestParamInfo<Case>& param) {
-                           return std::string(param.param.name);
-                         });
 
 }  // namespace
