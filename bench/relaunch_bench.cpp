@@ -111,8 +111,8 @@ void MeasureRelaunches(Kind kind, const std::vector<std::int64_t>& phases, Laten
     const testbed::ChildProcess host(Quoted(testbed::ProgramPath()) + " " +
                                      ChildArguments("relaunch-host", kind, {}));
     // The host's first start of the target is not a moment to count from: the host is
-    // still starting itself and the shell is new to it, and relaunches counted from that
-    // start came up to 60 ms off the rest. So the first window is closed unmeasured.
+    // still starting itself and the shell is new to it, so a relaunch counted from that
+    // start is slower than the rest. The first window is closed unmeasured.
     if (!NextStartAfter(CloseTargetWindow(SoleTargetWindow()), 5s)) {
       throw std::runtime_error("the host did not start the target again within 5 s");
     }

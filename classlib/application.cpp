@@ -54,10 +54,6 @@ std::string TitleFromPath(std::string_view path) {
 
 TApplication::TApplication() noexcept : TComponent(nullptr), title_(TitleFromPath(ProgramPath())) {}
 
-void TApplication::Initialize() {
-  if (init_proc_ != nullptr) init_proc_();
-}
-
 void TApplication::Run() {
   if (main_form_ == nullptr) return;
   main_form_->SetWindowState(StartUpWindowState());

@@ -16,14 +16,13 @@ namespace classlib {
 // main thread and reports exceptions. It owns every form it creates.
 class TApplication : public TComponent {
  public:
-  using InitProcedure = void (*)();
-
   // Built before the program's entry runs, where nothing could catch an exception: a
   // failure to allocate the title this early ends the process either way.
   TApplication() noexcept;
 
-  // Runs the start-up hook, if one is installed.
-  void Initialize();
+  // The program's entry calls it first, as the class library's programs do; construction
+  // has already prepared everything.
+  void Initialize() noexcept {}
   // Builds a form of class T with the application as owner and stores it in
   // `reference`; the first form becomes the main form. If building fails, `reference`
   // is null and the exception passes on.
@@ -56,14 +55,12 @@ class TApplication : public TComponent {
   [[nodiscard]] TForm* MainForm() const noexcept { return main_form_; }
   // The program file's name without its extension.
   [[nodiscard]] const std::string& Title() const noexcept { return title_; }
-  void SetInitProc(InitProcedure procedure) noexcept { init_proc_ = procedure; }
 
  private:
   static void Dispatch(MSG& message);
 
   std::string title_;
   TForm* main_form_ = nullptr;
-  InitProcedure init_proc_ = nullptr;
 };
 
 // The one application object, made before the program's entry runs and destroyed with

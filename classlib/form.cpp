@@ -30,7 +30,7 @@ void RegisterFormClass(const std::string& class_name, WNDPROC procedure) {
   // Programs without the icon group get the system's application icon.
   HICON icon = ::LoadIconA(Instance(), "MAINICON");
   // The caption's small icon is loaded at its own size: left to RegisterClassExA, it is
-  // scaled down from the large one, several times slower at start-up under Wine.
+  // scaled down from the large one, which under Wine slows the start-up.
   // Shared, as LoadIconA's are: the system frees it.
   HICON small_icon = nullptr;
   if (icon != nullptr) {
@@ -48,8 +48,7 @@ void RegisterFormClass(const std::string& class_name, WNDPROC procedure) {
   window_class.hIconSm = small_icon;
   window_class.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
   window_class.lpszClassName = class_name.c_str();
-  if (::RegisterClassExA(&window_class) == 0)
-    RaiseLastError("RegisterClassExA(" + class_name + ")");
+  if (::RegisterClassExA(&window_class) == 0) RaiseLastError("RegisterClassExA(", class_name, ")");
 }
 
 // A form's resource is named after its class, in capitals: TForm1 -> TFORM1.
@@ -63,10 +62,10 @@ std::string ResourceName(std::string_view class_name) {
 
 std::span<const std::uint8_t> ResourceBytes(const std::string& name) {
   const HRSRC found = ::FindResourceA(Instance(), name.c_str(), RT_RCDATA);
-  if (found == nullptr) RaiseLastError("FindResourceA(" + name + ", RT_RCDATA)");
+  if (found == nullptr) RaiseLastError("FindResourceA(", name, ", RT_RCDATA)");
   const HGLOBAL loaded = ::LoadResource(Instance(), found);
   const void* data = loaded != nullptr ? ::LockResource(loaded) : nullptr;
-  if (data == nullptr) RaiseLastError("LoadResource(" + name + ")");
+  if (data == nullptr) RaiseLastError("LoadResource(", name, ")");
   return {static_cast<const std::uint8_t*>(data), ::SizeofResource(Instance(), found)};
 }
 

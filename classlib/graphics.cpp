@@ -9,7 +9,7 @@ UniqueFont TFont::Create() const {
                                 style.underline, style.strike_out, charset, OUT_DEFAULT_PRECIS,
                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                                 name.c_str()));
-  if (!font) RaiseLastError("CreateFontA(" + name + ")");
+  if (!font) RaiseLastError("CreateFontA(", name, ")");
   return font;
 }
 

@@ -18,7 +18,7 @@ using formstream::Value;
 
 // Names are C strings. Comparing a std::string with one instantiates the comparison that
 // the standard library's random device also links; Keeper.exe then carries that one
-// function rather than the library's whole string instantiation (17 KiB).
+// function rather than the library's whole string instantiation.
 struct NamedColor {
   const char* name = nullptr;
   TColor color;

@@ -1,8 +1,13 @@
 #include "classlib/system_error.h"
 
-namespace classlib {
+#include <string>
 
-std::string DescribeSystemError(std::string_view call, DWORD code) {
+namespace classlib::detail {
+
+namespace {
+
+// The system's own text for `code`, without its line end.
+std::string SystemText(DWORD code) {
   char* text = nullptr;
   const DWORD length = ::FormatMessageA(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -12,18 +17,13 @@ std::string DescribeSystemError(std::string_view call, DWORD code) {
   while (!system_text.empty() && (system_text.back() == '\n' || system_text.back() == '\r')) {
     system_text.pop_back();
   }
-  std::string message(call);
-  message += ": ";
-  message += system_text;
-  message += " (error ";
-  message += std::to_string(code);
-  message += ')';
-  return message;
+  return system_text;
 }
 
-void RaiseLastError(std::string_view call) {
-  const DWORD code = ::GetLastError();
-  throw Exception(DescribeSystemError(call, code));
+}  // namespace
+
+void RaiseSystemError(std::string_view call, DWORD code) {
+  throw Exception(Cat(call, ": ", SystemText(code), " (error ", code, ")"));
 }
 
-}  // namespace classlib
+}  // namespace classlib::detail

@@ -129,7 +129,7 @@ void TWinControl::MakeWindow(const char* window_class, DWORD style, const Bounds
   const HWND window =
       ::CreateWindowExA(0, window_class, caption_.c_str(), style, at.left, at.top, at.width,
                         at.height, parent, id, ::GetModuleHandleA(nullptr), this);
-  if (window == nullptr) RaiseLastError(Cat("CreateWindowExA(", window_class, ")"));
+  if (window == nullptr) RaiseLastError("CreateWindowExA(", window_class, ")");
   if (window_.get() == window) return;
   // A window of a system class: its messages come to WndProc from now on.
   window_.reset(window);

@@ -1,6 +1,10 @@
 # keeper_shipped_executable(TARGET): what a shipped Windows executable gets beyond the
-# common flags.
-#  - It is optimised as one program when it is linked (keeper_link_time_optimized).
+# build's policy.
+#  - It is optimised as one program when it is linked (INTERPROCEDURAL_OPTIMIZATION). The
+#    linker then keeps only what the program reaches and inlines across files: most of
+#    what makes Keeper.exe small, since the PE linker keeps every unwind table and with it
+#    most functions, so --gc-sections alone drops little. The libraries it links take part
+#    when they carry intermediate code (keeper_link_time_libraries).
 #  - Its debug information moves to TARGET's file name + .debug beside it, and the
 #    executable, stripped, names that file in a .gnu_debuglink section with its CRC, so
 #    it ships lean and a debugger still reads a crash with symbols and lines.
@@ -16,48 +20,22 @@ if(NOT keeper_ipo)
   message(FATAL_ERROR "link-time optimisation is not available: ${keeper_ipo_output}")
 endif()
 
-# The static libraries of this project that TARGET links, directly or through another.
-function(keeper_project_libraries target out)
-  set(found)
-  set(pending ${target})
-  while(pending)
-    list(POP_FRONT pending current)
-    foreach(property IN ITEMS LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
-      get_target_property(links ${current} ${property})
-      foreach(link IN LISTS links)
-        if(TARGET ${link} AND NOT link IN_LIST found)
-          get_target_property(type ${link} TYPE)
-          if(type STREQUAL "STATIC_LIBRARY")
-            list(APPEND found ${link})
-            list(APPEND pending ${link})
-          endif()
-        endif()
-      endforeach()
-    endforeach()
-  endwhile()
-  set(${out} ${found} PARENT_SCOPE)
-endfunction()
-
-# keeper_link_time_optimized(TARGET): TARGET, and every library of this project it
-# links, is optimised as one program when TARGET is linked. The linker then keeps only
-# what the program reaches and inlines across files: most of what makes Keeper.exe
-# small, since the PE linker keeps every unwind table and with it most functions, so
-# --gc-sections alone drops little. Each library is still compiled once: its objects
-# carry the compiler's intermediate code beside the ordinary code. TARGET's link reads
-# the first; every other program (the tests) links the second, as from any library.
-function(keeper_link_time_optimized target)
-  keeper_project_libraries(${target} libraries)
-  foreach(library IN LISTS libraries)
-    target_compile_options(${library} PRIVATE -flto=auto -ffat-lto-objects)
+# keeper_link_time_libraries(LIBRARY...): each LIBRARY is compiled once, its objects
+# carrying the compiler's intermediate code, which a program optimised as one program
+# links, beside ordinary code, which every other program (the tests) links. GCC optimises
+# at link time whatever objects carry intermediate code unless the link says -fno-lto, so
+# the library says it to every program that links it and is not optimised as one program.
+function(keeper_link_time_libraries)
+  foreach(library IN LISTS ARGN)
+    set_target_properties(${library} PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
+    target_compile_options(${library} PRIVATE -ffat-lto-objects)
+    target_link_options(${library} INTERFACE
+      "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:INTERPROCEDURAL_OPTIMIZATION>>>:-fno-lto>")
   endforeach()
-  get_target_property(link_options ${target} LINK_OPTIONS)
-  list(REMOVE_ITEM link_options -fno-lto)
-  set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON
-                                             LINK_OPTIONS "${link_options}")
 endfunction()
 
 function(keeper_shipped_executable target)
-  keeper_link_time_optimized(${target})
+  set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
   set(file $<TARGET_FILE:${target}>)
   target_link_options(${target} PRIVATE "LINKER:-Map=${file}.map")
   # objcopy stamps the time it writes a PE file into its header, unless the environment

@@ -1,7 +1,7 @@
 # What both Windows toolchains share: the compilers, the target system and where to find
 # its libraries. Cross-building from Linux it names Debian's mingw-w64 compilers; on
 # Windows itself (MSYS2's MinGW-w64 shells) nothing is cross-built, and the shell's own
-# compilers for the same triple serve. The build's policy is cmake/WindowsBuild.cmake.
+# compilers for the same triple serve. The build's policy is cmake/BuildPolicy.cmake.
 if(CMAKE_HOST_WIN32)
   set(CMAKE_C_COMPILER ${KEEPER_MINGW_TRIPLE}-gcc)
   set(CMAKE_CXX_COMPILER ${KEEPER_MINGW_TRIPLE}-g++)

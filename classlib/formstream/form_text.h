@@ -18,7 +18,7 @@
 // The kinds the plain text form leaves open carry a suffix right after the
 // literal so that every value converts both ways unchanged:
 //   1.5     extended (decimal literals carry double precision)
-//   1.5s    single           1.5r  double (Delphi's Real)
+//   1.5s    single           1.5r  double
 //   1.5d    date (days)      1.5c  currency (at most 4 decimals, exact)
 //   'abc'w  wide string: #N is a UTF-16 code unit up to 65535
 //   'abc'u  UTF-8 string: #N is a byte

@@ -176,14 +176,6 @@ float Value::AsSingle() const {
   Require(type_ == ValueType::kSingle, "a single");
   return std::bit_cast<float>(static_cast<std::uint32_t>(std::get<std::uint64_t>(data_)));
 }
-double Value::AsDouble() const {
-  Require(type_ == ValueType::kDouble, "a double");
-  return std::bit_cast<double>(std::get<std::uint64_t>(data_));
-}
-double Value::AsDate() const {
-  Require(type_ == ValueType::kDate, "a date");
-  return std::bit_cast<double>(std::get<std::uint64_t>(data_));
-}
 std::uint64_t Value::FloatBits() const {
   Require(IsFloatBitsType(type_), "a single, double or date");
   return std::get<std::uint64_t>(data_);

@@ -89,7 +89,6 @@ class Value {
   [[nodiscard]] std::string_view KindName() const;
 
   [[nodiscard]] bool IsNull() const { return type_ == ValueType::kNull; }
-  [[nodiscard]] bool IsNil() const { return type_ == ValueType::kNil; }
   [[nodiscard]] bool IsInteger() const;
   [[nodiscard]] bool IsString() const;
   [[nodiscard]] bool IsIdentifier() const { return type_ == ValueType::kIdent; }
@@ -110,8 +109,6 @@ class Value {
   [[nodiscard]] const std::vector<std::uint8_t>& AsBinary() const;
   [[nodiscard]] const ExtendedBytes& AsExtended() const;
   [[nodiscard]] float AsSingle() const;
-  [[nodiscard]] double AsDouble() const;
-  [[nodiscard]] double AsDate() const;
   // The bit pattern of a single, double or date: exact even for NaN payloads.
   [[nodiscard]] std::uint64_t FloatBits() const;
   [[nodiscard]] std::int64_t AsCurrency() const;  // ten-thousandths

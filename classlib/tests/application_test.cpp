@@ -59,14 +59,8 @@ TEST(Application, TitleIsTheProgramFileNameWithoutExtension) {
   EXPECT_EQ(Application->Title(), "classlib_window_tests");
 }
 
-int init_runs = 0;
-
 // In one test, as they share the one application object and its main form.
 TEST(Application, CreatesFormsFromResourcesAndRunsUntilTheMainFormCloses) {
-  Application->SetInitProc([] { ++init_runs; });
-  Application->Initialize();
-  EXPECT_EQ(init_runs, 1);
-
   // A form that cannot be built leaves its global null and no main form.
   // Any stale value, never used as a pointer.
   auto* missing = reinterpret_cast<TMissingForm*>(alignof(TMissingForm));

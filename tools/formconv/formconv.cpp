@@ -46,7 +46,9 @@ class ConvertError : public classlib::Exception {
 std::vector<std::uint8_t> ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    throw ConvertError(path.string() + ": cannot read: " + std::generic_category().message(errno));
+    const int code = errno;
+    throw ConvertError(
+        classlib::Cat(path.string(), ": cannot read: ", std::generic_category().message(code)));
   }
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -66,7 +68,7 @@ std::vector<std::uint8_t> Convert(const fs::path& in_path, std::span<const std::
     throw ConvertError(
         classlib::Cat(in_name, ":", error.Line(), ":", error.Column(), ": ", error.Detail()));
   } catch (const classlib::Exception& error) {
-    throw ConvertError(in_name + ": " + error.Message());
+    throw ConvertError(classlib::Cat(in_name, ": ", error.Message()));
   }
 }
 
@@ -84,7 +86,7 @@ void WriteAtomically(const fs::path& out_path, std::span<const std::uint8_t> byt
       const std::string reason = std::generic_category().message(errno);
       std::error_code ignored;
       fs::remove(temp, ignored);
-      throw ConvertError(out_path.string() + ": cannot write: " + reason);
+      throw ConvertError(classlib::Cat(out_path.string(), ": cannot write: ", reason));
     }
   }
   std::error_code error;
@@ -92,7 +94,7 @@ void WriteAtomically(const fs::path& out_path, std::span<const std::uint8_t> byt
   if (error) {
     std::error_code ignored;
     fs::remove(temp, ignored);
-    throw ConvertError(out_path.string() + ": cannot write: " + error.message());
+    throw ConvertError(classlib::Cat(out_path.string(), ": cannot write: ", error.message()));
   }
 }
 

@@ -30,7 +30,7 @@ TEST(FormTextParseTest, ReadsTheNotations) {
   EXPECT_EQ(ParseOne("#233").AsString(), "\xE9");
   EXPECT_EQ(ParseOne("'x'#8364w").AsWideString(), u"x\u20AC");
   EXPECT_EQ(ParseOne("TRUE").AsBoolean(), true);
-  EXPECT_TRUE(ParseOne("NIL").IsNil());
+  EXPECT_EQ(ParseOne("NIL"), Value::Nil());
   EXPECT_EQ(ParseOne("Form2.Button1").AsIdentifier(), "Form2.Button1");
   EXPECT_EQ(ParseOne("[ a ,b ]").AsSet(), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(ParseOne("{ 0a 1B\n  ff }").AsBinary(), (std::vector<std::uint8_t>{0x0A, 0x1B, 0xFF}));
@@ -40,8 +40,8 @@ TEST(FormTextParseTest, ReadsTheNotations) {
   EXPECT_EQ(ParseOne("12.3456c").AsCurrency(), 123456);
   EXPECT_EQ(ParseOne("-922337203685477.5808c").AsCurrency(), INT64_MIN);
   EXPECT_EQ(ParseOne("3c").AsCurrency(), 30000);
-  EXPECT_EQ(ParseOne("2.5d").AsDate(), 2.5);
-  EXPECT_EQ(ParseOne("1e300r").AsDouble(), 1e300);
+  EXPECT_EQ(ParseOne("2.5d"), Value::Date(2.5));
+  EXPECT_EQ(ParseOne("1e300r"), Value::Double(1e300));
 }
 
 // The ends of each integer range, written both ways; one past them is in the table of errors.

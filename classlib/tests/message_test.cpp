@@ -1,5 +1,5 @@
-// The message builder the codec's errors are made with, at the ends of each integer
-// range (under the sanitizers here, a digit buffer too small would show).
+// The message builder the class layer's errors are made with, at the ends of each integer
+// range (under the host tree's sanitizers, a digit buffer too small would show).
 
 #include <cstdint>
 #include <limits>
