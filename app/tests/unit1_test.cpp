@@ -54,9 +54,9 @@ TEST(Unit1Buttons, AreThoseOfCommonControls6) {
     const auto procedure =
         reinterpret_cast<LPCSTR>(::GetClassLongPtrW(button->Handle(), GCLP_WNDPROC));
     HMODULE owner = nullptr;
-    ASSERT_TRUE(::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                         GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                     procedure, &owner));
+    ASSERT_TRUE(::GetModuleHandleExA(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        procedure, &owner));
     char path[MAX_PATH] = {};
     const std::string file(path, ::GetModuleFileNameA(owner, path, MAX_PATH));
     const std::string name = file.substr(file.find_last_of('\\') + 1);
@@ -87,8 +87,8 @@ TEST(Unit1At144PixelsPerInch, Form1ItsButtonsAndTheirFontAreScaled) {
     const TButton* button;
     classlib::Bounds design;
   };
-  for (const Case& c : {Case{form->Button1, {72, 72, 137, 73}},
-                        Case{form->Button2, {248, 56, 193, 73}}}) {
+  for (const Case& c :
+       {Case{form->Button1, {72, 72, 137, 73}}, Case{form->Button2, {248, 56, 193, 73}}}) {
     SCOPED_TRACE(c.button->Name());
     RECT rect{};
     ::GetWindowRect(c.button->Handle(), &rect);

@@ -103,7 +103,8 @@ TEST(Form, RescalesWhenItsMonitorChangesScale) {
     const TButton* button;
     classlib::Bounds design;
   };
-  const Button buttons[] = {{form->Button1, {16, 24, 100, 30}}, {form->Button2, {140, 24, 110, 32}}};
+  const Button buttons[] = {{form->Button1, {16, 24, 100, 30}},
+                            {form->Button2, {140, 24, 110, 32}}};
   for (const Step& step : {Step{120, {130, 100, 630, 475}}, Step{96, {100, 80, 500, 380}}}) {
     SCOPED_TRACE(step.pixels_per_inch);
     RECT suggested = step.suggested;

@@ -71,8 +71,7 @@ TEST_F(FormAt144PixelsPerInch, Form1AndItsButtonsAreScaled) {
   ASSERT_EQ(screen_pixels_per_inch, kPixelsPerInch) << "the display is not at 150 %";
   const auto scaled = [](const Placement& design) {
     const auto side = [](LONG length) { return ::MulDiv(length, kPixelsPerInch, 96); };
-    return Placement{side(design.left), side(design.top), side(design.width),
-                     side(design.height)};
+    return Placement{side(design.left), side(design.top), side(design.width), side(design.height)};
   };
 
   const KeeperProcess keeper;

@@ -24,10 +24,12 @@ Function ReplaceImport(const char* module, const char* name, Function replacemen
   const IMAGE_DATA_DIRECTORY& imports =
       headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
   Function system = nullptr;
-  for (auto* library = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+  for (auto* library =
+           reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
        library->Name != 0; ++library) {
     if (::lstrcmpiA(reinterpret_cast<const char*>(base + library->Name), module) != 0) continue;
-    const auto* entry = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + library->OriginalFirstThunk);
+    const auto* entry =
+        reinterpret_cast<const IMAGE_THUNK_DATA*>(base + library->OriginalFirstThunk);
     auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
     for (; entry->u1.AddressOfData != 0; ++entry, ++slot) {
       if (IMAGE_SNAP_BY_ORDINAL(entry->u1.Ordinal)) continue;
