@@ -10,6 +10,7 @@
 #include "tests/testbed/stand_in.h"
 #include "tests/testbed/target_test_base.h"
 #include "tests/testbed/waiting.h"
+#include "tests/testbed/window_lookup.h"
 
 namespace {
 
@@ -68,10 +69,7 @@ TEST(Unit1Buttons, AreThoseOfCommonControls6) {
 // inch scaled to 144, each length by MulDiv(length, 144, 96), the buttons' font included.
 TEST(Unit1At144PixelsPerInch, Form1ItsButtonsAndTheirFontAreScaled) {
   constexpr int kPixelsPerInch = 144;
-  const HDC screen = ::GetDC(nullptr);
-  const int screen_pixels_per_inch = ::GetDeviceCaps(screen, LOGPIXELSY);
-  ::ReleaseDC(nullptr, screen);
-  ASSERT_EQ(screen_pixels_per_inch, kPixelsPerInch) << "the display is not at 150 %";
+  ASSERT_EQ(testbed::ScreenPixelsPerInch(), kPixelsPerInch) << "the display is not at 150 %";
   const auto scaled = [](int length) { return ::MulDiv(length, kPixelsPerInch, 96); };
 
   const auto form = classlib::TForm::Create<TForm1>(nullptr);
@@ -84,7 +82,7 @@ TEST(Unit1At144PixelsPerInch, Form1ItsButtonsAndTheirFontAreScaled) {
   EXPECT_EQ(outer.bottom - outer.top, scaled(640));
 
   struct Case {
-    const TButton* button;
+    const TButton* button = nullptr;
     classlib::Bounds design;
   };
   for (const Case& c :

@@ -100,7 +100,7 @@ TEST(Form, RescalesWhenItsMonitorChangesScale) {
     RECT suggested;
   };
   struct Button {
-    const TButton* button;
+    const TButton* button = nullptr;
     classlib::Bounds design;
   };
   const Button buttons[] = {{form->Button1, {16, 24, 100, 30}},

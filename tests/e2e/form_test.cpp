@@ -65,10 +65,7 @@ using FormAt144PixelsPerInch = testbed::TargetTestBase;
 
 TEST_F(FormAt144PixelsPerInch, Form1AndItsButtonsAreScaled) {
   constexpr int kPixelsPerInch = 144;
-  const HDC screen = ::GetDC(nullptr);
-  const int screen_pixels_per_inch = ::GetDeviceCaps(screen, LOGPIXELSY);
-  ::ReleaseDC(nullptr, screen);
-  ASSERT_EQ(screen_pixels_per_inch, kPixelsPerInch) << "the display is not at 150 %";
+  ASSERT_EQ(testbed::ScreenPixelsPerInch(), kPixelsPerInch) << "the display is not at 150 %";
   const auto scaled = [](const Placement& design) {
     const auto side = [](LONG length) { return ::MulDiv(length, kPixelsPerInch, 96); };
     return Placement{side(design.left), side(design.top), side(design.width), side(design.height)};
