@@ -3,6 +3,7 @@
 #include "classlib/application.h"
 #include "classlib/formstream/form_tree.h"
 #include "classlib/message.h"
+#include "classlib/pixels_per_inch.h"
 #include "classlib/system_error.h"
 
 namespace classlib {
@@ -12,10 +13,6 @@ namespace {
 HINSTANCE Instance() noexcept { return ::GetModuleHandleA(nullptr); }
 
 using formstream::Value;
-
-// Forms are laid out in pixels of a 96 dpi screen, which is also what Windows shows a
-// program that does not declare itself aware of other resolutions.
-constexpr int kDesignPixelsPerInch = 96;
 
 // Every side left to the system.
 constexpr Bounds kSystemPlaced{CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT};
@@ -80,8 +77,9 @@ TForm::TForm(TComponent* Owner, const FormClass& form_class, std::span<const std
     : TWinControl(Owner, kSystemPlaced), class_(form_class) {
   try {
     // Reads the whole stream before it makes any window, then makes each where and as
-    // it belongs.
+    // it belongs on this screen.
     fields_ = ReadComponent(stream, source, *this, kClass, class_);
+    ScaleTo(SystemPixelsPerInch());
     CreateHandle();
   } catch (...) {
     DestroyComponents();
@@ -103,14 +101,24 @@ void TForm::CreateWnd() {
   MakeWindow(class_name.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
              placed ? asked : kSystemPlaced);
   TakeBoundsFromWindow();
-  if (placed) return;
-  const Bounds made = GetBounds();
-  const auto side = [](int asked_side, int actual) {
-    return asked_side == CW_USEDEFAULT ? actual : asked_side;
-  };
-  const Bounds wanted{side(asked.left, made.left), side(asked.top, made.top),
-                      side(asked.width, made.width), side(asked.height, made.height)};
-  if (wanted != made) SetBounds(wanted);
+  if (!placed) {
+    const Bounds made = GetBounds();
+    const auto side = [](int asked_side, int actual) {
+      return asked_side == CW_USEDEFAULT ? actual : asked_side;
+    };
+    const Bounds wanted{side(asked.left, made.left), side(asked.top, made.top),
+                        side(asked.width, made.width), side(asked.height, made.height)};
+    if (wanted != made) SetBounds(wanted);
+  }
+  // A window on a monitor of another scale than the screen's, which Windows 10 gives a
+  // window of a program aware of each monitor's scale.
+  ScaleTo(WindowPixelsPerInch(Handle()));
+}
+
+void TForm::ScaleTo(int pixels_per_inch) {
+  if (pixels_per_inch == pixels_per_inch_) return;
+  ChangeScale(pixels_per_inch, pixels_per_inch_);
+  pixels_per_inch_ = pixels_per_inch;
 }
 
 void TForm::AssignFields() noexcept {
@@ -201,6 +209,17 @@ LRESULT TForm::WndProc(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_ERASEBKGND:
       PaintBackground(reinterpret_cast<HDC>(wparam));
       return 1;
+    case WM_DPICHANGED: {
+      // The new pixels per inch, the same across and down; where the form keeps its
+      // place and its size in inches on the new monitor.
+      const int pixels_per_inch = HIWORD(wparam);
+      const RECT& suggested = *reinterpret_cast<const RECT*>(lparam);
+      ScaleContents(pixels_per_inch, pixels_per_inch_);
+      pixels_per_inch_ = pixels_per_inch;
+      SetBounds({suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top});
+      return 0;
+    }
     default:
       break;
   }

@@ -12,6 +12,7 @@
 #include "classlib/component.h"
 #include "classlib/form_reader.h"
 #include "classlib/graphics.h"
+#include "classlib/pixels_per_inch.h"
 #include "classlib/published.h"
 #include "classlib/win_control.h"
 
@@ -23,6 +24,11 @@ enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 // A top-level window built from a form stream: its own properties, its controls, their
 // event bindings. Keyboard navigation works as in a dialog (Tab, Shift+Tab, Space,
 // Enter); closing the application's main form ends the application.
+//
+// The stream lays the form out for a 96-PPI screen. The form is scaled to its window's
+// pixels per inch before it shows: its place and size, its controls' and the fonts'
+// heights. When the window's monitor changes scale (WM_DPICHANGED), the controls and
+// fonts are scaled again and the form takes the rectangle the system suggests.
 class TForm : public TWinControl {
  public:
   // Color, and the designer's OldCreateOrder, PixelsPerInch and TextHeight.
@@ -49,6 +55,9 @@ class TForm : public TWinControl {
 
   void SetColor(TColor color);
 
+  // The pixels per inch the form is laid out for now.
+  [[nodiscard]] int PixelsPerInch() const noexcept { return pixels_per_inch_; }
+
   [[nodiscard]] TWindowState WindowState() const noexcept { return window_state_; }
   // The state the form takes when it is next shown.
   void SetWindowState(TWindowState state) noexcept { window_state_ = state; }
@@ -66,6 +75,8 @@ class TForm : public TWinControl {
 
  private:
   void AssignFields() noexcept;
+  // Lays the form out for `pixels_per_inch`, from those it is laid out for now.
+  void ScaleTo(int pixels_per_inch);
   [[nodiscard]] HWND FirstTabStop() const noexcept;
   void RestoreFocus() const noexcept;
   void PaintBackground(HDC dc) const noexcept;
@@ -73,6 +84,7 @@ class TForm : public TWinControl {
   const FormClass& class_;
   TColor color_{true, COLOR_BTNFACE};
   TWindowState window_state_ = TWindowState::wsNormal;
+  int pixels_per_inch_ = kDesignPixelsPerInch;
   // The control that had the focus when the form was last deactivated.
   HWND focused_ = nullptr;
   std::vector<FieldBinding> fields_;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "classlib/application.h"
 #include "classlib/formstream/form_tree.h"
 #include "classlib/message.h"
+#include "classlib/pixels_per_inch.h"
 #include "classlib/system_error.h"
 
 namespace classlib {
@@ -23,6 +25,13 @@ std::string FontNameValue(const Value& value) {
     throw Exception(Cat("font name '", name, "' is empty or too long"));
   }
   return name;
+}
+
+Bounds ScaledBounds(const Bounds& bounds, int to, int from) noexcept {
+  const auto scaled = [to, from](int side) {
+    return side == CW_USEDEFAULT ? side : ScaledLength(side, to, from);
+  };
+  return {scaled(bounds.left), scaled(bounds.top), scaled(bounds.width), scaled(bounds.height)};
 }
 
 }  // namespace
@@ -113,6 +122,23 @@ HFONT TWinControl::FontHandle() {
 
 void TWinControl::Loaded() {
   if (!UsesParentFont()) static_cast<void>(FontHandle());
+}
+
+void TWinControl::ChangeScale(int to, int from) {
+  SetBounds(ScaledBounds(bounds_, to, from));
+  ScaleContents(to, from);
+}
+
+void TWinControl::ScaleContents(int to, int from) {
+  UniqueFont old_font;
+  if (!UsesParentFont()) {
+    font_.height = ScaledLength(font_.height, to, from);
+    old_font = std::move(font_handle_);
+  }
+  for (TWinControl* control : controls_) control->ChangeScale(to, from);
+  if (window_) {
+    ::SendMessageA(window_.get(), WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), TRUE);
+  }
 }
 
 void TWinControl::CreateHandle() {

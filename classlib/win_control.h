@@ -61,6 +61,11 @@ class TWinControl : public TComponent {
   // reported with the object that describes it.
   void Loaded() override;
 
+  // Rescales the control from `from` to `to` pixels per inch, as a form laid out for one
+  // screen is shown on another: its bounds, its own font's height and the controls on it,
+  // each length by MulDiv(length, to, from). Sides left to the system stay theirs.
+  void ChangeScale(int to, int from);
+
  protected:
   TWinControl(TComponent* Owner, const Bounds& bounds);
 
@@ -73,6 +78,10 @@ class TWinControl : public TComponent {
   void MakeWindow(const char* window_class, DWORD style, const Bounds& at);
   // Takes the bounds that the system gave the window.
   void TakeBoundsFromWindow() noexcept;
+  // Rescales what ChangeScale does but the control's own bounds, which a form takes from
+  // the system when the scale of its monitor changes. The windows that exist take the new
+  // font before the old one is deleted.
+  void ScaleContents(int to, int from);
   // Handles a message of the control's window; what it leaves goes to DefaultHandler.
   // WM_COMMAND from a control is reflected to that control's window.
   virtual LRESULT WndProc(UINT message, WPARAM wparam, LPARAM lparam);

@@ -4,7 +4,9 @@
 #                                 set-up error
 #   keeper_wine_loader PE      prints the Wine loader that can run PE (or fails, saying why)
 #   keeper_wine_prefix DIR     creates (once) and configures the Wine prefix DIR, exports WINEPREFIX
-#   keeper_display_start       starts Xvfb on a free display and exports DISPLAY
+#   keeper_wine_log_pixels N   sets the display scale of the prefix in WINEPREFIX to N pixels per inch
+#   keeper_display_start [N]   starts Xvfb on a free display and exports DISPLAY; with N, a
+#                              display as much larger than the default as N is than 96
 #   keeper_display_stop        stops the Xvfb that keeper_display_start started
 # Call them after scripts/setup.sh has run: what they decide depends on what is installed.
 # shellcheck shell=bash
@@ -117,6 +119,20 @@ keeper_wine_prefix() {
   rm -f "$WINEPREFIX/.keeper-creating"
 }
 
+# Wine takes the display scale from the prefix's LogPixels (96 unless set, 144 for 150 %).
+# Written only when it changes, since a reg run costs a Wine start.
+keeper_wine_log_pixels() {
+  local marker=$WINEPREFIX/.keeper-log-pixels loader=$keeper_wine64
+  [ "$(cat "$marker" 2>/dev/null)" != "$1" ] || return 0
+  keeper_probe_32bit 2>/dev/null && loader=$keeper_wine32
+  if ! "$loader" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1; then
+    echo "wine: could not set the display scale of $WINEPREFIX to $1 pixels per inch" >&2
+    return 1
+  fi
+  /usr/lib/wine/wineserver -w
+  echo "$1" >"$marker"
+}
+
 # Wine 8 as Debian builds it does not load its own fonts (fonts-wine) from where they are
 # installed; without Marlett the caption buttons are drawn as the letters "0 1 r". Like
 # Windows, the prefix keeps them in C:\windows\Fonts. Copies only what is missing.
@@ -131,11 +147,14 @@ keeper_wine_fonts() {
 keeper_display_pid=
 
 # Xvfb picks a free display number itself and writes it to the descriptor -displayfd
-# names once it accepts connections, so parallel runs never race for one.
+# names once it accepts connections, so parallel runs never race for one. At 96 pixels per
+# inch the display is 1280 x 1024; at more it is larger alike, so that a window laid out
+# for it at 96 fits at any scale.
 keeper_display_start() {
-  local number_file number='' _
+  local pixels_per_inch=${1:-96} number_file number='' _
   number_file=$(mktemp "${TMPDIR:-/tmp}/keeper-display.XXXXXX")
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$((1280 * pixels_per_inch / 96))x$((1024 * pixels_per_inch / 96))x24" \
+    -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   keeper_display_pid=$!
   for _ in $(seq 600); do
     number=$(head -n 1 "$number_file")

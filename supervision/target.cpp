@@ -2,7 +2,12 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <string_view>
+
+#include "classlib/system_library.h"
 
 namespace supervision {
 
@@ -21,14 +26,32 @@ using ShellExecuteFunction = decltype(&::ShellExecuteA);
 // module's references up.
 constinit std::atomic<ShellExecuteFunction> loaded_shell_execute{nullptr};
 
-// The shell's ShellExecuteA, loaded from the system folder only, never through the DLL
-// search path. Null when the system cannot provide it now (short of memory or address
-// space, say): the start then fails silently like any other, and the next one tries again.
+// The shell's library from the system folder only, never through the DLL search path.
+// Windows 7 and Vista without the update KB2533623 refuse the search flags
+// (ERROR_INVALID_PARAMETER); whether a system takes them shows in whether it has
+// AddDllDirectory, which came with them. Without them the library is named by its full
+// path in the system folder.
+HMODULE LoadShellLibrary() noexcept {
+  if (classlib::OptionalSystemFunction<decltype(&::AddDllDirectory)>(
+          "kernel32.dll", "AddDllDirectory") != nullptr) {
+    return ::LoadLibraryExA("shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  }
+  constexpr std::string_view kFile = "\\shell32.dll";
+  std::array<char, MAX_PATH> path{};
+  const UINT length = ::GetSystemDirectoryA(path.data(), MAX_PATH);
+  if (length == 0 || length + kFile.size() >= path.size()) return nullptr;
+  std::ranges::copy(kFile, path.begin() + length);
+  return ::LoadLibraryExA(path.data(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+// The shell's ShellExecuteA. Null when the system cannot provide it now (short of memory
+// or address space, say): the start then fails silently like any other, and the next one
+// tries again.
 ShellExecuteFunction LoadedShellExecute() noexcept {
   if (const ShellExecuteFunction loaded = loaded_shell_execute.load(std::memory_order_acquire)) {
     return loaded;
   }
-  const HMODULE shell = ::LoadLibraryExA("shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  const HMODULE shell = LoadShellLibrary();
   if (shell == nullptr) return nullptr;
   const auto function = reinterpret_cast<ShellExecuteFunction>(
       reinterpret_cast<void*>(::GetProcAddress(shell, "ShellExecuteA")));

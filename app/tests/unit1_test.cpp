@@ -1,5 +1,8 @@
-// Form1 as Keeper builds it from TFORM1: its buttons reach the right handlers.
+// Form1 as Keeper builds it from TFORM1: its buttons reach the right handlers, they are
+// Common Controls 6 buttons, and at 150 % the form is scaled.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "app/Unit1.h"
 #include "classlib/application.h"
@@ -7,6 +10,7 @@
 #include "tests/testbed/stand_in.h"
 #include "tests/testbed/target_test_base.h"
 #include "tests/testbed/waiting.h"
+#include "tests/testbed/window_lookup.h"
 
 namespace {
 
@@ -38,6 +42,66 @@ TEST_F(Unit1, ButtonsRunTheCheckAndStartAndTheWatchdog) {
   testbed::ClearLaunches();
   ::SendMessageA(Form1->Button2->Handle(), BM_CLICK, 0, 0);
   EXPECT_GE(testbed::WaitForLaunches(1).size(), 1U);
+}
+
+// The program's manifest (Keeper's, which this test program carries too) takes Common
+// Controls 6: the buttons' window class is comctl32's, whose procedure draws them in the
+// system's visual style, not user32's.
+TEST(Unit1Buttons, AreThoseOfCommonControls6) {
+  const auto form = classlib::TForm::Create<TForm1>(nullptr);
+  for (const TButton* button : {form->Button1, form->Button2}) {
+    SCOPED_TRACE(button->Name());
+    // The class's own procedure, whatever subclassed the window.
+    const auto procedure =
+        reinterpret_cast<LPCSTR>(::GetClassLongPtrW(button->Handle(), GCLP_WNDPROC));
+    HMODULE owner = nullptr;
+    ASSERT_TRUE(::GetModuleHandleExA(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        procedure, &owner));
+    char path[MAX_PATH] = {};
+    const std::string file(path, ::GetModuleFileNameA(owner, path, MAX_PATH));
+    const std::string name = file.substr(file.find_last_of('\\') + 1);
+    EXPECT_EQ(::lstrcmpiA(name.c_str(), "comctl32.dll"), 0) << "the class is " << file << "'s";
+  }
+}
+
+// Run at 150 % (the suite unit1_144ppi): Form1 is laid out from its stream's 96 pixels per
+// inch scaled to 144, each length by MulDiv(length, 144, 96), the buttons' font included.
+TEST(Unit1At144PixelsPerInch, Form1ItsButtonsAndTheirFontAreScaled) {
+  constexpr int kPixelsPerInch = 144;
+  ASSERT_EQ(testbed::ScreenPixelsPerInch(), kPixelsPerInch) << "the display is not at 150 %";
+  const auto scaled = [](int length) { return ::MulDiv(length, kPixelsPerInch, 96); };
+
+  const auto form = classlib::TForm::Create<TForm1>(nullptr);
+  EXPECT_EQ(form->PixelsPerInch(), kPixelsPerInch);
+  RECT outer{};
+  ::GetWindowRect(form->Handle(), &outer);
+  EXPECT_EQ(outer.left, scaled(192));
+  EXPECT_EQ(outer.top, scaled(107));
+  EXPECT_EQ(outer.right - outer.left, scaled(870));
+  EXPECT_EQ(outer.bottom - outer.top, scaled(640));
+
+  struct Case {
+    const TButton* button = nullptr;
+    classlib::Bounds design;
+  };
+  for (const Case& c :
+       {Case{form->Button1, {72, 72, 137, 73}}, Case{form->Button2, {248, 56, 193, 73}}}) {
+    SCOPED_TRACE(c.button->Name());
+    RECT rect{};
+    ::GetWindowRect(c.button->Handle(), &rect);
+    ::MapWindowPoints(nullptr, form->Handle(), reinterpret_cast<POINT*>(&rect), 2);
+    EXPECT_EQ(rect.left, scaled(c.design.left));
+    EXPECT_EQ(rect.top, scaled(c.design.top));
+    EXPECT_EQ(rect.right - rect.left, scaled(c.design.width));
+    EXPECT_EQ(rect.bottom - rect.top, scaled(c.design.height));
+    LOGFONTA font{};
+    const auto handle =
+        reinterpret_cast<HFONT>(::SendMessageA(c.button->Handle(), WM_GETFONT, 0, 0));
+    ASSERT_EQ(::GetObjectA(handle, sizeof font, &font), static_cast<int>(sizeof font));
+    EXPECT_EQ(font.lfHeight, scaled(-11));
+    EXPECT_STREQ(font.lfFaceName, "MS Sans Serif");
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ namespace {
 
 using window_test::kTestFormText;
 using window_test::StreamOf;
+using window_test::TButton;
 using window_test::TTestForm;
 
 std::unique_ptr<TTestForm> NewTestForm(std::span<const std::uint8_t> stream) {
@@ -80,6 +81,53 @@ TEST(Form, GoodStreamSetsLayoutFieldsFontAndEvents) {
   EXPECT_EQ(form->clicks2, 1);
   EXPECT_EQ(form->clicks1, 0);
   EXPECT_EQ(form->last_sender, form->Button2);
+}
+
+LONG FontHeightOf(HWND control) {
+  LOGFONTA font{};
+  const auto handle = reinterpret_cast<HFONT>(::SendMessageA(control, WM_GETFONT, 0, 0));
+  ::GetObjectA(handle, sizeof font, &font);
+  return font.lfHeight;
+}
+
+// When the monitor's scale changes (WM_DPICHANGED), the form takes the rectangle the
+// system suggests, and its buttons and their font are scaled from the stream's 96 pixels
+// per inch to the new ones; back at 96 they stand as the stream says.
+TEST(Form, RescalesWhenItsMonitorChangesScale) {
+  const auto form = NewTestForm(StreamOf(kTestFormText));
+  struct Step {
+    int pixels_per_inch;
+    RECT suggested;
+  };
+  struct Button {
+    const TButton* button = nullptr;
+    classlib::Bounds design;
+  };
+  const Button buttons[] = {{form->Button1, {16, 24, 100, 30}},
+                            {form->Button2, {140, 24, 110, 32}}};
+  for (const Step& step : {Step{120, {130, 100, 630, 475}}, Step{96, {100, 80, 500, 380}}}) {
+    SCOPED_TRACE(step.pixels_per_inch);
+    RECT suggested = step.suggested;
+    ::SendMessageA(form->Handle(), WM_DPICHANGED,
+                   MAKEWPARAM(step.pixels_per_inch, step.pixels_per_inch),
+                   reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(form->PixelsPerInch(), step.pixels_per_inch);
+    RECT outer{};
+    ::GetWindowRect(form->Handle(), &outer);
+    EXPECT_TRUE(::EqualRect(&outer, &step.suggested))
+        << "the form is at " << outer.left << "," << outer.top << " to " << outer.right << ","
+        << outer.bottom;
+    const auto scaled = [&step](int length) { return ::MulDiv(length, step.pixels_per_inch, 96); };
+    for (const Button& b : buttons) {
+      SCOPED_TRACE(b.button->Name());
+      const RECT rect = ClientRectOf(b.button->Handle());
+      EXPECT_EQ(rect.left, scaled(b.design.left));
+      EXPECT_EQ(rect.top, scaled(b.design.top));
+      EXPECT_EQ(rect.right - rect.left, scaled(b.design.width));
+      EXPECT_EQ(rect.bottom - rect.top, scaled(b.design.height));
+      EXPECT_EQ(FontHeightOf(b.button->Handle()), scaled(-11));
+    }
+  }
 }
 
 struct BadForm {

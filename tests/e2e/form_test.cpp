@@ -57,6 +57,32 @@ TEST_F(FormTest, ShowsForm1WithItsTwoButtonsInPlace) {
   }
 }
 
+// At 150 % (the suite e2e_144ppi, in a prefix whose display has 144 pixels per inch),
+// Form1 and its buttons are laid out from the stream's 96 pixels per inch scaled to 144:
+// each side by MulDiv(side, 144, 96). The font's height is checked inside the process
+// (the suite unit1_144ppi), since a font cannot be read from another process.
+using FormAt144PixelsPerInch = testbed::TargetTestBase;
+
+TEST_F(FormAt144PixelsPerInch, Form1AndItsButtonsAreScaled) {
+  constexpr int kPixelsPerInch = 144;
+  ASSERT_EQ(testbed::ScreenPixelsPerInch(), kPixelsPerInch) << "the display is not at 150 %";
+  const auto scaled = [](const Placement& design) {
+    const auto side = [](LONG length) { return ::MulDiv(length, kPixelsPerInch, 96); };
+    return Placement{side(design.left), side(design.top), side(design.width), side(design.height)};
+  };
+
+  const KeeperProcess keeper;
+  EXPECT_EQ(PlacementOf(testbed::ScreenRect(keeper.Form())), scaled({192, 107, 870, 640}));
+  struct Case {
+    const char* caption;
+    Placement design;
+  };
+  for (const Case& c : {Case{"Button1", {72, 72, 137, 73}}, Case{"Button2", {248, 56, 193, 73}}}) {
+    SCOPED_TRACE(c.caption);
+    EXPECT_EQ(PlacementOf(testbed::RectInParent(keeper.Button(c.caption))), scaled(c.design));
+  }
+}
+
 // Keeper opens its window the way it was started: minimised from a shortcut set to
 // "Minimized" or `start /min`, maximised from one set to "Maximized", otherwise normal at
 // the form's place and size, which a minimised or maximised window takes when restored.

@@ -10,14 +10,17 @@ Read back from the file itself:
 - a 1 MiB stack reserve in the header, which every thread takes;
 - no runtime DLLs of ours: imports only from the system's own libraries, and not from
   the shell's, which Keeper loads from the system folder when it first starts the target;
+- imports only functions that imports.txt, beside this script, lists, and of those only
+  ones that Windows 7 SP1 has as installed, without updates: the loader refuses to start a
+  program one of whose imports the system lacks;
 - version information with VERSION as its file and product version, and the names that
   Explorer shows;
 - no debug information, and a debug link naming the file beside it that holds it;
 - the icon group MAINICON: one 32x32 image with 16 colours (4 bits a pixel), as its
   image's own header says too;
 - the application manifest (type 24, id 1): runs as the invoker, names Windows 7, 8,
-  8.1 and 10/11 as supported, declares no DPI awareness and no dependency (no visual
-  styles of Common Controls 6);
+  8.1 and 10/11 as supported, declares per-monitor DPI awareness (v2, then v1) with
+  system awareness for the systems before, and depends on Common Controls 6 alone;
 - with FORM_STREAM, the TFORM1 resource holds exactly those bytes.
 """
 import os
@@ -39,9 +42,21 @@ VERSION_STRINGS = {
     "OriginalFilename": "Keeper.exe",
     "InternalName": "Keeper",
 }
+# The import list, and the Windows versions it names, oldest first. "2000" stands for
+# Windows 2000 or earlier.
+IMPORTS_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "imports.txt")
+WINDOWS_VERSIONS = ["2000", "XP", "Vista", "7", "8", "8.1", "10"]
+OLDEST_SUPPORTED = "7"
 ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
 ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
 COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
+WINDOWS_SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
+WINDOWS_SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
+DPI_AWARE = "true"
+DPI_AWARENESS = "PerMonitorV2, PerMonitor"
+COMMON_CONTROLS = {"type": "win32", "name": "Microsoft.Windows.Common-Controls",
+                   "version": "6.0.0.0", "processorArchitecture": "*",
+                   "publicKeyToken": "6595b64144ccf1df", "language": "*"}
 SUPPORTED_OS = {
     "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "Windows 7",
     "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "Windows 8",
@@ -98,15 +113,41 @@ class Image:
 
     def imported_dll_names(self):
         """[(file offset, name)] of each DLL named in the import table, as written there."""
-        names = []
+        return [(start, name) for start, name, _ in self.import_descriptors()]
+
+    def import_descriptors(self):
+        """[(file offset of the DLL's name, the name, RVA of its lookup table)]."""
+        descriptors = []
         offset = self.offset(self.directories[1][0])
         while True:
             lookup, _, _, name_rva, thunk = struct.unpack_from("<5I", self.data, offset)
             if name_rva == 0 and lookup == 0 and thunk == 0:
-                return names
+                return descriptors
             start = self.offset(name_rva)
-            names.append((start, self.data[start:self.data.index(b"\0", start)].decode("ascii")))
+            name = self.data[start:self.data.index(b"\0", start)].decode("ascii")
+            descriptors.append((start, name, lookup or thunk))
             offset += 20
+
+    def imported_functions(self):
+        """[(file offset of the function's name, DLL in lower case, function name)] of each
+        function imported by name; one imported by ordinal is named #ordinal, offset None."""
+        entry_format, ordinal_flag = ("<Q", 1 << 63) if self.is64 else ("<I", 1 << 31)
+        entry_size = struct.calcsize(entry_format)
+        functions = []
+        for _, dll, lookup_rva in self.import_descriptors():
+            offset = self.offset(lookup_rva)
+            while True:
+                entry = struct.unpack_from(entry_format, self.data, offset)[0]
+                if entry == 0:
+                    break
+                if entry & ordinal_flag:
+                    functions.append((None, dll.lower(), f"#{entry & 0xFFFF}"))
+                else:
+                    start = self.offset(entry & 0x7FFFFFFF) + 2  # after the hint
+                    name = self.data[start:self.data.index(b"\0", start)].decode("ascii")
+                    functions.append((start, dll.lower(), name))
+                offset += entry_size
+        return functions
 
     def resources(self):
         """{(type, name): bytes} of the first language of each resource; names are ints
@@ -166,6 +207,44 @@ def check_header(image, machine_name):
         failures.append("imports non-system DLLs: " + ", ".join(foreign))
     if "shell32.dll" in image.imported_dlls():
         failures.append("imports shell32.dll, which it is to load when it first starts the target")
+    return failures
+
+
+def read_import_list(path=IMPORTS_PATH):
+    """{(dll, function): first Windows version} from the import list: one function a
+    line, "dll function version", # starting a comment."""
+    known = {}
+    with open(path, encoding="utf-8") as listing:
+        for number, line in enumerate(listing, 1):
+            fields = line.split("#", 1)[0].split()
+            if not fields:
+                continue
+            if len(fields) != 3 or fields[2] not in WINDOWS_VERSIONS:
+                raise ValueError(f"{path}:{number}: expected 'dll function version' with a "
+                                 f"version of {', '.join(WINDOWS_VERSIONS)}: {line.strip()}")
+            known[(fields[0].lower(), fields[1])] = fields[2]
+    return known
+
+
+def check_imports(image, known):
+    failures = []
+    oldest = WINDOWS_VERSIONS.index(OLDEST_SUPPORTED)
+    unlisted = {}
+    for _, dll, function in image.imported_functions():
+        version = known.get((dll, function))
+        if version is None:
+            unlisted.setdefault(dll, []).append(function)
+        elif WINDOWS_VERSIONS.index(version) > oldest:
+            failures.append(f"imports {function} from {dll}, which Windows {OLDEST_SUPPORTED} "
+                            f"SP1 lacks as installed (first in Windows {version})")
+    listed_dlls = {dll for dll, _ in known}
+    for dll, functions in unlisted.items():
+        if dll in listed_dlls:
+            failures.append(f"imports from {dll} what the import list does not name with the "
+                            f"first Windows version that has it: {', '.join(functions)}")
+        else:
+            failures.append(f"imports {len(functions)} functions from {dll}, which the import "
+                            f"list does not hold")
     return failures
 
 
@@ -311,13 +390,17 @@ def check_manifest(resources, version):
     unknown = supported - set(SUPPORTED_OS)
     if unknown:
         failures.append("the manifest names unknown systems: " + ", ".join(sorted(unknown)))
-    dpi = sorted({element.tag.split("}")[-1] for element in root.iter()
-                  if element.tag.split("}")[-1] in ("dpiAware", "dpiAwareness")})
-    if dpi:
-        failures.append("the manifest declares DPI awareness: " + ", ".join(dpi))
-    for dependency in root.iter(ASM_V1 + "dependency"):
-        names = [element.get("name", "?") for element in dependency.iter(ASM_V1 + "assemblyIdentity")]
-        failures.append("the manifest declares a dependency on " + (", ".join(names) or "nothing named"))
+    for tag, expected in ((WINDOWS_SETTINGS_2005 + "dpiAware", DPI_AWARE),
+                          (WINDOWS_SETTINGS_2016 + "dpiAwareness", DPI_AWARENESS)):
+        values = [(element.text or "").strip() for element in root.iter(tag)]
+        if values != [expected]:
+            failures.append(f"the manifest's {tag.split('}')[-1]} is {values}, expected "
+                            f"['{expected}']")
+    dependencies = [dict(element.attrib) for dependency in root.iter(ASM_V1 + "dependency")
+                    for element in dependency.iter(ASM_V1 + "assemblyIdentity")]
+    if dependencies != [COMMON_CONTROLS]:
+        failures.append(f"the manifest's dependencies are {dependencies}, expected "
+                        f"[{COMMON_CONTROLS}] (Common Controls 6)")
     return failures
 
 
@@ -334,7 +417,7 @@ def check_form(resources, stream_path):
 
 def check_image(image, path, machine_name, version, stream_path=None, map_path=None):
     resources = image.resources()
-    failures = (check_header(image, machine_name) +
+    failures = (check_header(image, machine_name) + check_imports(image, read_import_list()) +
                 check_stack_protection(map_path or path + ".map") +
                 check_debug_information(image, path) + check_icon(resources) +
                 check_manifest(resources, version) + check_version(resources, version))

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""check_pe_test.py EXE MACHINE VERSION: each hardening and version check of check_pe.py
-passes on EXE as built and fails on a copy patched to lack what it checks."""
+"""check_pe_test.py EXE MACHINE VERSION: each hardening, import, manifest and version
+check of check_pe.py passes on EXE as built and fails on a copy patched to lack what it
+checks."""
 import os
 import struct
 import sys
@@ -40,6 +41,26 @@ def rename_import(old, new):
     return patch
 
 
+def rename_function(dll, new):
+    """The first function imported from dll whose name has room for new, renamed new."""
+    def patch(data, image):
+        for offset, imported_from, name in image.imported_functions():
+            if imported_from == dll and offset is not None and len(name) >= len(new):
+                data[offset:offset + len(name)] = new.encode("ascii").ljust(len(name), b"\0")
+                return
+        raise ValueError(f"no function imported from {dll} has a name of {len(new)} letters")
+    return patch
+
+
+def replace_bytes(old, new):
+    def patch(data, _image):
+        at = data.find(old)
+        if at < 0 or len(new) != len(old):
+            raise ValueError(f"{old!r} is not in the file, or {new!r} does not fit")
+        data[at:at + len(old)] = new
+    return patch
+
+
 def later_file_version(data, _image):
     fixed = data.find(struct.pack("<I", 0xFEEF04BD))
     ms = struct.unpack_from("<I", data, fixed + 8)[0]
@@ -62,6 +83,16 @@ CASES = [
     ("KERNEL32.dll renamed SHELL32.dll", rename_import("kernel32.dll", "SHELL32.dll"), True, "imports shell32.dll"),
     ("USER32.dll renamed KEEPER.dll", rename_import("user32.dll", "KEEPER.dll"), True,
      "imports non-system DLLs: keeper.dll"),
+    ("a kernel32.dll import renamed SetDefaultDllDirectories",
+     rename_function("kernel32.dll", "SetDefaultDllDirectories"), True,
+     "imports SetDefaultDllDirectories from kernel32.dll, which Windows 7 SP1 lacks"),
+    ("a kernel32.dll import renamed CreateFileA", rename_function("kernel32.dll", "CreateFileA"),
+     True, "the first Windows version that has it: CreateFileA"),
+    ("the manifest's per-monitor awareness blanked",
+     replace_bytes(b"PerMonitorV2, PerMonitor", b" " * 24), True, "the manifest's dpiAwareness is"),
+    ("the manifest's Common Controls renamed",
+     replace_bytes(b"Windows.Common-Controls", b"Windows.Common-Kontrols"), True,
+     "the manifest's dependencies are"),
     ("the file version raised", later_file_version, True, "the file version is"),
 ]
 HIGH_ENTROPY_CASE = ("HIGH_ENTROPY_VA cleared", clear_dll_characteristic(check_pe.HIGH_ENTROPY_VA), True,

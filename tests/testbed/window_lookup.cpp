@@ -88,6 +88,11 @@ COLORREF PixelAt(POINT screen_point) {
   return ::GetPixel(screen.get(), screen_point.x, screen_point.y);
 }
 
+int ScreenPixelsPerInch() {
+  const UniqueScreenDc screen(::GetDC(nullptr));
+  return ::GetDeviceCaps(screen.get(), LOGPIXELSY);
+}
+
 double RedShare(const RECT& screen_rect) {
   const UniqueScreenDc screen(::GetDC(nullptr));
   long long red = 0;

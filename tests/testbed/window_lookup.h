@@ -75,6 +75,8 @@ POINT Centre(const RECT& rect);
 
 // The colour shown at a point of the screen.
 COLORREF PixelAt(POINT screen_point);
+// The screen's pixels per inch (LOGPIXELSY): 96 at 100 %, 144 at 150 %.
+int ScreenPixelsPerInch();
 // The share, 0 to 1, of the pixels shown in a screen rectangle that are plainly red.
 double RedShare(const RECT& screen_rect);
 
