@@ -1,20 +1,14 @@
 #include "classlib/application.h"
 
-#include <array>
 #include <exception>
 
 #include "classlib/dialogs.h"
+#include "classlib/exception_report.h"
 #include "classlib/system_error.h"
 
 namespace classlib {
 
 namespace {
-
-std::string ProgramPath() {
-  std::array<char, MAX_PATH> path{};
-  const DWORD length = ::GetModuleFileNameA(nullptr, path.data(), path.size());
-  return {path.data(), length};
-}
 
 TApplication the_application;
 
@@ -44,15 +38,13 @@ TWindowState StartUpWindowState() noexcept {
 
 TApplication* const Application = &the_application;
 
-std::string TitleFromPath(std::string_view path) {
-  const std::size_t slash = path.find_last_of("\\/");
-  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
-  const std::size_t dot = path.rfind('.');
-  if (dot != std::string_view::npos) path.remove_suffix(path.size() - dot);
-  return std::string(path);
+TApplication::TApplication() noexcept : TComponent(nullptr) {
+  SetExceptionReporter([]() noexcept { Application->HandleException(); });
 }
 
-TApplication::TApplication() noexcept : TComponent(nullptr), title_(TitleFromPath(ProgramPath())) {}
+void TApplication::ComponentClosed(TComponent& component) {
+  if (&component == main_form_) Terminate();
+}
 
 void TApplication::Run() {
   if (main_form_ == nullptr) return;

@@ -2,22 +2,24 @@
 
 #include <windows.h>
 
-#include <memory>
 #include <string>
-#include <string_view>
 
 #include "classlib/component.h"
 #include "classlib/exception.h"
 #include "classlib/form.h"
+#include "classlib/program_title.h"
 
 namespace classlib {
 
 // The program's application object: creates the forms, runs the message loop on the
-// main thread and reports exceptions. It owns every form it creates.
+// main thread and reports exceptions. It owns every form it creates, learns as their
+// owner when one is closed, and ends the message loop when that is the main form. It sits
+// on top of the class layer: the windows report what they catch through the reporter it
+// installs (exception_report.h), and boxes take their caption from the program's title.
 class TApplication : public TComponent {
  public:
-  // Built before the program's entry runs, where nothing could catch an exception: a
-  // failure to allocate the title this early ends the process either way.
+  // Built before the program's entry runs; installs the application's exception handler
+  // as the reporter of the windows' edge.
   TApplication() noexcept;
 
   // The program's entry calls it first, as the class library's programs do; construction
@@ -54,20 +56,19 @@ class TApplication : public TComponent {
 
   [[nodiscard]] TForm* MainForm() const noexcept { return main_form_; }
   // The program file's name without its extension.
-  [[nodiscard]] const std::string& Title() const noexcept { return title_; }
+  [[nodiscard]] const std::string& Title() const noexcept { return ProgramTitle(); }
+
+  // Closing the main form ends the message loop.
+  void ComponentClosed(TComponent& component) override;
 
  private:
   static void Dispatch(MSG& message);
 
-  std::string title_;
   TForm* main_form_ = nullptr;
 };
 
 // The one application object, made before the program's entry runs and destroyed with
 // the forms it owns after the entry returns.
 extern TApplication* const Application;
-
-// "C:\dir\Keeper.exe" -> "Keeper".
-[[nodiscard]] std::string TitleFromPath(std::string_view path);
 
 }  // namespace classlib

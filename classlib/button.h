@@ -10,8 +10,7 @@
 namespace classlib {
 
 // A push button: a real "Button" window, a tab stop drawn in its parent's font. Its
-// clicks come back to it from its parent as reflected BN_CLICKED notifications, which
-// run Click.
+// parent hands it its BN_CLICKED notifications, which run Click.
 class TButton : public TWinControl {
  public:
   // TabOrder and OnClick.

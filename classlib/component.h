@@ -41,6 +41,9 @@ class TComponent : public TObject {
   // objects inside it are read.
   virtual void SetParentComponent(TComponent* /*parent*/) {}
   virtual void Loaded() {}
+  // What a component tells its owner when it is closed (a form whose window the user
+  // closed); the owner decides what follows.
+  virtual void ComponentClosed(TComponent& /*component*/) {}
 
  protected:
   // Destroys the owned components, newest first.

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "classlib/application.h"
+#include "classlib/program_title.h"
 #include "classlib/window_handle.h"
 
 namespace classlib {
@@ -67,7 +67,7 @@ void ShowBox(const char* text, UINT icon) noexcept {
   const HWND owner = ::GetActiveWindow();
   const bool owner_enabled = owner != nullptr && ::IsWindowEnabled(owner) != FALSE;
   const UINT modality = owner != nullptr ? MB_APPLMODAL : MB_TASKMODAL;
-  ::MessageBoxA(owner, text, Application->Title().c_str(), MB_OK | icon | modality);
+  ::MessageBoxA(owner, text, ProgramTitle().c_str(), MB_OK | icon | modality);
   centre_next_box = outer_centre;
   // Only a box closed by its own button or key enables its owner again; one ended by a
   // request to end the program or destroyed from outside leaves it disabled.

@@ -4,7 +4,7 @@
 
 namespace classlib {
 
-// A modal box centred on the screen, captioned with the application's title, showing
+// A modal box centred on the screen, captioned with the program's title, showing
 // `Msg` and one button "OK". Returns once the box is gone, however it went (its button, a
 // key, a request to end the program, its window destroyed), and raises nothing: what the
 // caller does next follows either way. A request to end the program that ended the box

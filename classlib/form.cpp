@@ -1,6 +1,5 @@
 #include "classlib/form.h"
 
-#include "classlib/application.h"
 #include "classlib/formstream/form_tree.h"
 #include "classlib/message.h"
 #include "classlib/pixels_per_inch.h"
@@ -150,7 +149,7 @@ void TForm::Show() {
 }
 
 void TForm::Close() {
-  if (Application->MainForm() == this) Application->Terminate();
+  if (Owner() != nullptr) Owner()->ComponentClosed(*this);
   ::ShowWindow(Handle(), SW_HIDE);
 }
 

@@ -64,7 +64,8 @@ class TForm : public TWinControl {
 
   // Shows the form in its window state; a minimised form does not take the activation.
   void Show();
-  // Hides the form; closing the main form also ends the application.
+  // Hides the form and tells its owner it was closed (the application ends its message
+  // loop when that is the main form).
   void Close();
 
  protected:

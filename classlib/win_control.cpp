@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "classlib/application.h"
+#include "classlib/exception_report.h"
 #include "classlib/formstream/form_tree.h"
 #include "classlib/message.h"
 #include "classlib/pixels_per_inch.h"
@@ -186,9 +186,10 @@ void TWinControl::Unbind(HWND window) noexcept {
 }
 
 LRESULT TWinControl::WndProc(UINT message, WPARAM wparam, LPARAM lparam) {
-  const auto from = reinterpret_cast<HWND>(lparam);
-  if (message == WM_COMMAND && from != nullptr && ::GetParent(from) == window_.get()) {
-    return ::SendMessageA(from, CN_COMMAND, wparam, lparam);
+  if (message == WM_COMMAND && lparam != 0) {
+    const auto from = reinterpret_cast<HWND>(lparam);
+    const auto control = std::ranges::find(controls_, from, &TWinControl::Handle);
+    if (control != controls_.end()) return (*control)->WndProc(CN_COMMAND, wparam, lparam);
   }
   return DefaultHandler(message, wparam, lparam);
 }
@@ -219,7 +220,7 @@ LRESULT CALLBACK TWinControl::WindowProc(HWND window, UINT message, WPARAM wpara
   try {
     return control->WndProc(message, wparam, lparam);
   } catch (...) {
-    Application->HandleException();
+    ReportCurrentException();
     return 0;
   }
 }

@@ -13,17 +13,17 @@
 
 namespace classlib {
 
-// Reflected notifications: a parent sends the notification it gets from a control's
-// window back to that window as CN_BASE plus the message, in the application's range
+// Control notifications: a parent hands the notification it gets from a control's window
+// to that control's object as CN_BASE plus the message, in the application's range
 // (WM_APP to 0xBFFF), where no system class has messages of its own.
 inline constexpr UINT CN_BASE = WM_APP + 0x3C00;
 inline constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
 
 // A control with a window of its own, the base of the form and its controls: the window,
 // where it stands, its caption and font, its place among its parent's controls. Each
-// control handles the messages of its own window (WndProc); a parent reflects the
-// notifications its controls' windows send it back to those windows (CN_COMMAND), so a
-// button handles its own click.
+// control handles the messages of its own window (WndProc); a parent hands the
+// notifications its controls' windows send it to those controls' WndProc (CN_COMMAND), so
+// a button handles its own click.
 //
 // The windows are made by CreateHandle once the properties are read: a window made where
 // and as it belongs costs no moves and renames afterwards. A control's window is made
@@ -83,7 +83,7 @@ class TWinControl : public TComponent {
   // font before the old one is deleted.
   void ScaleContents(int to, int from);
   // Handles a message of the control's window; what it leaves goes to DefaultHandler.
-  // WM_COMMAND from a control is reflected to that control's window.
+  // WM_COMMAND from a control goes to that control's WndProc as CN_COMMAND.
   virtual LRESULT WndProc(UINT message, WPARAM wparam, LPARAM lparam);
   // The window class's own handling of a message.
   [[nodiscard]] LRESULT DefaultHandler(UINT message, WPARAM wparam, LPARAM lparam) const;

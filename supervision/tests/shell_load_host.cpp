@@ -4,23 +4,22 @@
 // launches the target three times and returns how often the shell's library was asked
 // for, or kWrongLoad when it was asked for other than from the system folder only.
 //
-// The host links its own LoadLibraryExA in place of kernel32's (tests/testbed/
-// system_function.h says how).
+// The host writes its own LoadLibraryExA into its import table in place of kernel32's
+// (tests/testbed/import_slot.h).
 #include <windows.h>
 
 #include "supervision/target.h"
-#include "tests/testbed/system_function.h"
+#include "tests/testbed/import_slot.h"
 
 namespace {
 
 constexpr int kWrongLoad = 100;
 
+decltype(&::LoadLibraryExA) system_loader = nullptr;  // set by main before any launch
 int shell_loads = 0;
 bool wrong_load = false;
 
 HMODULE WINAPI RefusingOnceLoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags) {
-  static const auto system_loader =
-      testbed::SystemFunction<decltype(&::LoadLibraryExA)>("kernel32.dll", "LoadLibraryExA");
   if (::lstrcmpiA(name, "shell32.dll") == 0) {
     ++shell_loads;
     if (file != nullptr || flags != LOAD_LIBRARY_SEARCH_SYSTEM32) wrong_load = true;
@@ -34,16 +33,9 @@ HMODULE WINAPI RefusingOnceLoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags)
 
 }  // namespace
 
-extern "C" {
-#if defined(_WIN64)
-decltype(&::LoadLibraryExA) kernel32_slot asm("__imp_LoadLibraryExA") = &RefusingOnceLoadLibraryExA;
-#else
-decltype(&::LoadLibraryExA) kernel32_slot asm("__imp__LoadLibraryExA@12") =
-    &RefusingOnceLoadLibraryExA;
-#endif
-}
-
 int main() {
+  system_loader =
+      testbed::ReplaceImport("kernel32.dll", "LoadLibraryExA", &RefusingOnceLoadLibraryExA);
   for (int launch = 0; launch < 3; ++launch) supervision::LaunchTarget();
   return wrong_load ? kWrongLoad : shell_loads;
 }

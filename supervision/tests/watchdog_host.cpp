@@ -9,9 +9,9 @@
 // it has made a day's cycles, or 3 when it makes none for kStalledMs (COUNT must be 1).
 //
 // It records every call its watchdogs make to look for the target's window, to start the
-// target and to pause (supervision/tests/watchdog_calls.h). For that it links its own
-// FindWindowA, Sleep and GetProcAddress in place of the system's (see
-// tests/testbed/system_function.h); its GetProcAddress hands out its own ShellExecuteA. Each
+// target and to pause (supervision/tests/watchdog_calls.h). For that it writes its own
+// FindWindowA, Sleep and GetProcAddress into its import table in place of the system's
+// (tests/testbed/import_slot.h); its GetProcAddress hands out its own ShellExecuteA. Each
 // records the call and passes it on to the system's.
 #include <windows.h>
 
@@ -30,9 +30,9 @@
 
 #include "supervision/Unit2.h"
 #include "supervision/tests/watchdog_calls.h"
+#include "tests/testbed/import_slot.h"
 #include "tests/testbed/program_info.h"
 #include "tests/testbed/stand_in.h"
-#include "tests/testbed/system_function.h"
 
 namespace {
 
@@ -46,6 +46,11 @@ HANDLE calls_file = INVALID_HANDLE_VALUE;  // never closed: watchdogs write unti
 // Guards calls_file, so that each line goes out whole. Statically initialised and never
 // destroyed: the watchdogs may still write while the process exits.
 SRWLOCK calls_lock = SRWLOCK_INIT;
+
+// The system's functions, set by main before any watchdog exists.
+decltype(&::FindWindowA) system_find_window = nullptr;
+decltype(&::Sleep) system_sleep = nullptr;
+decltype(&::GetProcAddress) system_get_proc_address = nullptr;
 
 std::atomic<int> pauses{0};
 std::atomic<ShellExecuteFunction> system_shell_execute{nullptr};
@@ -106,18 +111,15 @@ bool Recorded() noexcept {
 constexpr DWORD kStalledMs = 10000;
 
 HWND WINAPI RecordedFindWindowA(LPCSTR class_name, LPCSTR window_name) {
-  static const auto system =
-      testbed::SystemFunction<decltype(&::FindWindowA)>("user32.dll", "FindWindowA");
   if (Recorded()) CallLine("probe").Text(class_name).Text(window_name).Write();
   if (failing_probe) {
     ::SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
-  return system(class_name, window_name);
+  return system_find_window(class_name, window_name);
 }
 
 void WINAPI RecordedSleep(DWORD milliseconds) {
-  static const auto system = testbed::SystemFunction<decltype(&::Sleep)>("kernel32.dll", "Sleep");
   if (instant_pauses && ::GetCurrentThreadId() != main_thread) {
     pauses.fetch_add(1);
     return;
@@ -126,7 +128,7 @@ void WINAPI RecordedSleep(DWORD milliseconds) {
     CallLine("pause").Number(milliseconds).Write();
     pauses.fetch_add(1);
   }
-  system(milliseconds);
+  system_sleep(milliseconds);
 }
 
 HINSTANCE WINAPI RecordedShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
@@ -145,9 +147,7 @@ HINSTANCE WINAPI RecordedShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPC
 }
 
 FARPROC WINAPI RecordingGetProcAddress(HMODULE module, LPCSTR name) {
-  static const auto system =
-      testbed::SystemFunction<decltype(&::GetProcAddress)>("kernel32.dll", "GetProcAddress");
-  const FARPROC found = system(module, name);
+  const FARPROC found = system_get_proc_address(module, name);
   const bool by_ordinal = reinterpret_cast<std::uintptr_t>(name) >> 16 == 0;
   if (found == nullptr || by_ordinal || std::strcmp(name, "ShellExecuteA") != 0) return found;
   system_shell_execute.store(
@@ -156,20 +156,6 @@ FARPROC WINAPI RecordingGetProcAddress(HMODULE module, LPCSTR name) {
 }
 
 }  // namespace
-
-extern "C" {
-#if defined(_WIN64)
-decltype(&::FindWindowA) find_window_slot asm("__imp_FindWindowA") = &RecordedFindWindowA;
-decltype(&::Sleep) sleep_slot asm("__imp_Sleep") = &RecordedSleep;
-decltype(&::GetProcAddress) get_proc_address_slot asm("__imp_GetProcAddress") =
-    &RecordingGetProcAddress;
-#else
-decltype(&::FindWindowA) find_window_slot asm("__imp__FindWindowA@8") = &RecordedFindWindowA;
-decltype(&::Sleep) sleep_slot asm("__imp__Sleep@4") = &RecordedSleep;
-decltype(&::GetProcAddress) get_proc_address_slot asm("__imp__GetProcAddress@8") =
-    &RecordingGetProcAddress;
-#endif
-}
 
 // The deletion of the stopped watchdog is seen where every object goes.
 void* operator new(std::size_t size) {
@@ -208,6 +194,10 @@ int RunThroughADaysCycles() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  system_find_window = testbed::ReplaceImport("user32.dll", "FindWindowA", &RecordedFindWindowA);
+  system_sleep = testbed::ReplaceImport("kernel32.dll", "Sleep", &RecordedSleep);
+  system_get_proc_address =
+      testbed::ReplaceImport("kernel32.dll", "GetProcAddress", &RecordingGetProcAddress);
   const std::string mode = argc == 4 ? argv[3] : "";
   const long count = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
   const bool known_mode = argc == 3 || mode == "suspended" || mode == "failing-probe" ||

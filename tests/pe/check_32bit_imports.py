@@ -2,19 +2,15 @@
 """check_32bit_imports.py WIN32_TREE WIN64_TREE WINE_DLLS: the 32-bit programs bind what they call.
 
 For machines that cannot run 32-bit code, where nothing else would see a 32-bit program
-that fails at its first call into a system DLL, or a test host whose own function never
-takes the system's place. For every Windows program of the 32-bit tree (each .exe under
-WIN32_TREE, the test programs among them), beside the same program of the 64-bit tree:
+that fails at its first call into a system DLL. For every Windows program of the 32-bit
+tree (each .exe under WIN32_TREE, the test programs among them), beside the same program
+of the 64-bit tree:
 - every function it imports, at load time or delay-loaded, is exported by that DLL of
   Wine's own 32-bit build (the PE files under WINE_DLLS): a decorated or misspelt name
   would not load;
 - it imports what the 64-bit program imports, and nothing more, but for what the
   toolchain's run-time code imports on one architecture only: a 32-bit import that is
-  missing (a delay-import table that was never written) would fail at its first call;
-- it defines the same import slots of its own as the 64-bit program (a test host takes a
-  system function by defining the slot its calls go through: tests/testbed/
-  system_function.h), and imports none of those functions: a slot whose 32-bit name is
-  wrong leaves the system's import in place.
+  missing (a delay-import table that was never written) would fail at its first call.
 Prints each fault and a summary; exits 1 on any fault.
 """
 import os
@@ -40,9 +36,6 @@ ONLY_32 = {
     "msvcrt.dll": {"__mb_cur_max", "__p__acmdln", "__p__commode", "__p__fmode", "_iob",
                    "_setjmp3", "_stat", "atoi", "localtime", "setlocale", "strchr"},
 }
-# Import slots that the C run-time library defines itself, to stand in for functions that
-# not every msvcrt.dll exports.
-RUNTIME_SLOTS = {"___lc_codepage_func", "___mb_cur_max_func", "__acrt_iob_func", "rand_s"}
 # Functions of pointer width, which the 32-bit headers map to their 32-bit forms.
 POINTER_WIDTH = {"GetClassLongPtrA": "GetClassLongA", "GetWindowLongPtrA": "GetWindowLongA",
                  "SetWindowLongPtrA": "SetWindowLongA"}
@@ -111,34 +104,6 @@ def exports(image):
             for i in range(name_count)}
 
 
-def own_import_slots(image):
-    """The functions whose import slot the program defines itself, outside its import
-    table: the names of its `__imp_` symbols without the 32-bit decoration."""
-    pe = struct.unpack_from("<I", image.data, 0x3C)[0]
-    symbols, count = struct.unpack_from("<II", image.data, pe + 12)
-    strings = symbols + 18 * count
-    section_names = list(image.sections)
-    slots = set()
-    index = 0
-    while index < count:
-        entry = symbols + 18 * index
-        raw = image.data[entry:entry + 8]
-        if raw[:4] == b"\0\0\0\0":
-            start = strings + struct.unpack_from("<I", raw, 4)[0]
-            name = image.data[start:image.data.index(b"\0", start)].decode("ascii", "replace")
-        else:
-            name = raw.rstrip(b"\0").decode("ascii", "replace")
-        section, _, storage, aux = struct.unpack_from("<hHBB", image.data, entry + 12)
-        if (name.startswith("__imp_") and storage == 2 and 0 < section <= len(section_names)
-                and section_names[section - 1] != ".idata"):
-            function = name[len("__imp_"):]
-            if not image.is64:
-                function = function[1:].split("@")[0]
-            slots.add(function)
-        index += 1 + aux
-    return slots - RUNTIME_SLOTS
-
-
 def programs(tree):
     """{path relative to TREE: full path} of the tree's Windows programs, its own
     sub-builds and Wine prefixes left out."""
@@ -197,14 +162,6 @@ def main():
             for function in sorted(got - expected - ONLY_32.get(dll, set())):
                 faults.append(f"{name}: the 32-bit build imports {dll}!{function}, "
                               "the 64-bit build does not")
-        slots, slots64 = own_import_slots(image), own_import_slots(image64)
-        if slots != slots64:
-            faults.append(f"{name}: defines import slots of its own for {sorted(slots)} on "
-                          f"32-bit, for {sorted(slots64)} on 64-bit")
-        for dll, functions in sorted(imported.items()):
-            for function in sorted(functions & slots):
-                faults.append(f"{name}: takes {function} in a slot of its own, yet imports "
-                              f"{dll}!{function}")
         checked += 1
     for fault in faults:
         print(f"FAIL {fault}")

@@ -1,6 +1,7 @@
 #pragma once
 
-// Test programs that make the system look like another Windows version.
+// Test programs that take the calls of a system function: to record them, to refuse them,
+// or to make the system look like another Windows version.
 //
 // A program's calls of a system function go through a slot of its import table, which the
 // loader fills with the function's address. A program that writes a function of its own

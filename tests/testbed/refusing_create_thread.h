@@ -1,10 +1,9 @@
 #pragma once
 
-// A CreateThread that a test host links in place of the system's: a program that links
-// keeper_refusing_create_thread defines the import slot that its calls to CreateThread go
-// through (tests/testbed/system_function.h says how). Calls reach the
-// system until RefuseThreads(true); from then on they are refused as a system out of
-// threads or memory refuses them.
+// A CreateThread that a test host takes in place of the system's: a program that links
+// keeper_refusing_create_thread has it written into its import table at start-up
+// (tests/testbed/import_slot.h). Calls reach the system until RefuseThreads(true); from
+// then on they are refused as a system out of threads or memory refuses them.
 
 namespace testbed {
 
