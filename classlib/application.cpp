@@ -83,7 +83,6 @@ void TApplication::Terminate() noexcept { ::PostQuitMessage(0); }
 
 void TApplication::Halt(UINT status) noexcept {
   main_form_ = nullptr;
-  DestroyComponents();
   ::TerminateProcess(::GetCurrentProcess(), status);
   ::ExitProcess(status);  // only if the system refused to end the process at once
 }

@@ -42,11 +42,12 @@ class TApplication : public TComponent {
   void ProcessMessages();
   // Ends the message loop: Run returns once the messages queued before are handled.
   void Terminate() noexcept;
-  // Ends the process with `status` once the application's forms are destroyed. Threads
-  // that own themselves may still be running, inside system calls; the system's usual
-  // exit would notify every loaded library while they are, which can hang the exit for
-  // good when hundreds of watchdogs are busy in the shell. Ending the process at once
-  // leaves them nothing to race: they end wherever they stand.
+  // Ends the process with `status` at once; the application's forms and their windows go
+  // with it. Threads that own themselves may still be running, inside system calls; the
+  // system's usual exit would notify every loaded library while they are, and destroying
+  // the windows one by one would wait on the common controls' own locks, either of which
+  // can hang the exit for good when hundreds of watchdogs are busy in the shell. Ending
+  // the process at once leaves them nothing to race: they end wherever they stand.
   [[noreturn]] void Halt(UINT status) noexcept;
 
   // Reports an exception in a message box with the error icon.
