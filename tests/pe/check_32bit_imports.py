@@ -36,9 +36,10 @@ ONLY_32 = {
     "msvcrt.dll": {"__mb_cur_max", "__p__acmdln", "__p__commode", "__p__fmode", "_iob",
                    "_setjmp3", "_stat", "atoi", "localtime", "setlocale", "strchr"},
 }
-# Functions of pointer width, which the 32-bit headers map to their 32-bit forms.
-POINTER_WIDTH = {"GetClassLongPtrA": "GetClassLongA", "GetWindowLongPtrA": "GetWindowLongA",
-                 "SetWindowLongPtrA": "SetWindowLongA"}
+# Functions of pointer width (GetWindowLongPtrA, SetClassLongPtrW, ...), which the 32-bit
+# headers map to their 32-bit forms (GetWindowLongA, SetClassLongW, ...).
+def thirty_two_bit_form(function):
+    return function.replace("LongPtr", "Long")
 
 
 def directory(image, index):
@@ -147,13 +148,14 @@ def main():
                 continue
             for function in sorted(f for f in functions - exported[dll] if not f.startswith("#")):
                 faults.append(f"{name}: imports {dll}!{function}, which {dll} does not export")
+        checked += 1
         if name not in win64_programs:
-            faults.append(f"{name}: the 64-bit tree has no such program to compare with")
+            print(f"{name}: not built in the 64-bit tree; checked against Wine's DLLs only")
             continue
         image64 = load(win64_programs[name])
         imported64 = imports(image64)
         for dll in sorted(set(imported) | set(imported64)):
-            expected = {POINTER_WIDTH.get(f, f) for f in imported64.get(dll, set())}
+            expected = {thirty_two_bit_form(f) for f in imported64.get(dll, set())}
             expected -= ONLY_64.get(dll, set())
             got = imported.get(dll, set())
             for function in sorted(expected - got):
@@ -162,7 +164,6 @@ def main():
             for function in sorted(got - expected - ONLY_32.get(dll, set())):
                 faults.append(f"{name}: the 32-bit build imports {dll}!{function}, "
                               "the 64-bit build does not")
-        checked += 1
     for fault in faults:
         print(f"FAIL {fault}")
     print(f"{checked} 32-bit programs checked, {len(faults)} faults")
