@@ -14,12 +14,9 @@ of the 64-bit tree:
 Prints each fault and a summary; exits 1 on any fault.
 """
 import os
-import struct
 import sys
 
 from check_pe import Image
-
-EXPORT, IMPORT, DELAY_IMPORT = 0, 1, 13
 
 # What the toolchain's run-time code imports on one architecture only, by DLL: unwinding
 # and the C run-time's start-up differ; 32-bit libgcc looks up its frame registration
@@ -42,67 +39,12 @@ def thirty_two_bit_form(function):
     return function.replace("LongPtr", "Long")
 
 
-def directory(image, index):
-    """(RVA, size) of data directory `index`."""
-    return struct.unpack_from("<II", image.data, image.directories_offset + 8 * index)
-
-
-def c_string(image, rva):
-    start = image.offset(rva)
-    return image.data[start:image.data.index(b"\0", start)].decode("ascii")
-
-
-def names_in_thunks(image, rva):
-    """The function names of an import name table; ordinals as '#N'."""
-    size, ordinal_flag = (8, 1 << 63) if image.is64 else (4, 1 << 31)
-    names = []
-    offset = image.offset(rva)
-    while True:
-        entry = int.from_bytes(image.data[offset:offset + size], "little")
-        if entry == 0:
-            return names
-        if entry & ordinal_flag:
-            names.append(f"#{entry & 0xFFFF}")
-        else:
-            names.append(c_string(image, (entry & 0x7FFFFFFF) + 2))  # past the hint
-        offset += size
-
-
 def imports(image):
     """{dll (lower case): set of function names}, load-time and delay-loaded together."""
     found = {}
-    rva, _ = directory(image, IMPORT)
-    if rva:
-        offset = image.offset(rva)
-        while True:
-            lookup, _, _, name_rva, thunk = struct.unpack_from("<5I", image.data, offset)
-            if name_rva == 0:
-                break
-            found.setdefault(c_string(image, name_rva).lower(), set()).update(
-                names_in_thunks(image, lookup or thunk))
-            offset += 20
-    rva, _ = directory(image, DELAY_IMPORT)
-    if rva:
-        offset = image.offset(rva)
-        while True:
-            _, name_rva, _, _, names_rva, _, _, _ = struct.unpack_from("<8I", image.data, offset)
-            if name_rva == 0:
-                break
-            found.setdefault(c_string(image, name_rva).lower(), set()).update(
-                names_in_thunks(image, names_rva))
-            offset += 32
+    for _, dll, function in image.imported_functions():
+        found.setdefault(dll, set()).add(function)
     return found
-
-
-def exports(image):
-    """The names a DLL exports."""
-    rva, _ = directory(image, EXPORT)
-    if not rva:
-        return set()
-    name_count, _, names_rva = struct.unpack_from("<III", image.data, image.offset(rva) + 24)
-    names = image.offset(names_rva)
-    return {c_string(image, struct.unpack_from("<I", image.data, names + 4 * i)[0])
-            for i in range(name_count)}
 
 
 def programs(tree):
@@ -142,7 +84,7 @@ def main():
         for dll, functions in sorted(imported.items()):
             if dll not in exported:
                 dll_path = os.path.join(wine_dlls, dll)
-                exported[dll] = exports(load(dll_path)) if os.path.exists(dll_path) else None
+                exported[dll] = load(dll_path).exported_names() if os.path.exists(dll_path) else None
             if exported[dll] is None:
                 faults.append(f"{name}: imports from {dll}, which Wine's 32-bit build lacks")
                 continue

@@ -33,6 +33,7 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "comctl
                "advapi32.dll", "msvcrt.dll", "psapi.dll", "ole32.dll"}
 MACHINES = {"i386": 0x14C, "x86_64": 0x8664}
 STACK_RESERVE = 1024 * 1024
+EXPORT_DIRECTORY, IMPORT_DIRECTORY, DELAY_IMPORT_DIRECTORY = 0, 1, 13
 RT_ICON, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 10, 14, 16, 24
 DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT, TERMINAL_SERVER_AWARE = 0x40, 0x20, 0x100, 0x8000
 SCN_MEM_EXECUTE, SCN_MEM_WRITE = 0x20000000, 0x80000000
@@ -82,8 +83,9 @@ class Image:
         self.subsystem, self.dll_characteristics = struct.unpack_from("<HH", data, optional + 68)
         self.directories_offset = optional + (112 if self.is64 else 96)
         self.stack_reserve = struct.unpack_from("<Q" if self.is64 else "<I", data, optional + 72)[0]
+        directory_count = struct.unpack_from("<I", data, self.directories_offset - 4)[0]
         self.directories = [struct.unpack_from("<II", data, self.directories_offset + 8 * i)
-                            for i in range(6)]
+                            if i < directory_count else (0, 0) for i in range(16)]
         self.sections = {}
         self.section_flags = {}
         self.section_flags_offsets = {}
@@ -112,30 +114,39 @@ class Image:
         return [name.lower() for _, name in self.imported_dll_names()]
 
     def imported_dll_names(self):
-        """[(file offset, name)] of each DLL named in the import table, as written there."""
+        """[(file offset, name)] of each DLL named in the import tables, as written there."""
         return [(start, name) for start, name, _ in self.import_descriptors()]
 
     def import_descriptors(self):
-        """[(file offset of the DLL's name, the name, RVA of its lookup table)]."""
+        """[(file offset of the DLL's name, the name, RVA of its name table)] of each DLL
+        imported at load time, then of each delay-loaded one."""
         descriptors = []
-        offset = self.offset(self.directories[1][0])
-        while True:
-            lookup, _, _, name_rva, thunk = struct.unpack_from("<5I", self.data, offset)
-            if name_rva == 0 and lookup == 0 and thunk == 0:
-                return descriptors
-            start = self.offset(name_rva)
-            name = self.data[start:self.data.index(b"\0", start)].decode("ascii")
-            descriptors.append((start, name, lookup or thunk))
-            offset += 20
+        # (directory, descriptor layout, its fields' RVAs of the DLL's name and name table)
+        tables = ((IMPORT_DIRECTORY, "<5I", lambda fields: (fields[3], fields[0] or fields[4])),
+                  (DELAY_IMPORT_DIRECTORY, "<8I", lambda fields: (fields[1], fields[4])))
+        for directory, layout, name_and_table in tables:
+            rva, _ = self.directories[directory]
+            if rva == 0:
+                continue
+            offset = self.offset(rva)
+            while True:
+                name_rva, table_rva = name_and_table(struct.unpack_from(layout, self.data, offset))
+                if name_rva == 0:
+                    break
+                start = self.offset(name_rva)
+                descriptors.append((start, self.c_string(start), table_rva))
+                offset += struct.calcsize(layout)
+        return descriptors
 
     def imported_functions(self):
         """[(file offset of the function's name, DLL in lower case, function name)] of each
-        function imported by name; one imported by ordinal is named #ordinal, offset None."""
+        function imported, at load time or delay-loaded, by name; one imported by ordinal
+        is named #ordinal, offset None."""
         entry_format, ordinal_flag = ("<Q", 1 << 63) if self.is64 else ("<I", 1 << 31)
         entry_size = struct.calcsize(entry_format)
         functions = []
-        for _, dll, lookup_rva in self.import_descriptors():
-            offset = self.offset(lookup_rva)
+        for _, dll, table_rva in self.import_descriptors():
+            offset = self.offset(table_rva)
             while True:
                 entry = struct.unpack_from(entry_format, self.data, offset)[0]
                 if entry == 0:
@@ -144,10 +155,23 @@ class Image:
                     functions.append((None, dll.lower(), f"#{entry & 0xFFFF}"))
                 else:
                     start = self.offset(entry & 0x7FFFFFFF) + 2  # after the hint
-                    name = self.data[start:self.data.index(b"\0", start)].decode("ascii")
-                    functions.append((start, dll.lower(), name))
+                    functions.append((start, dll.lower(), self.c_string(start)))
                 offset += entry_size
         return functions
+
+    def exported_names(self):
+        """The names a DLL exports."""
+        rva, _ = self.directories[EXPORT_DIRECTORY]
+        if rva == 0:
+            return set()
+        name_count, _, names_rva = struct.unpack_from("<III", self.data, self.offset(rva) + 24)
+        names = self.offset(names_rva)
+        return {self.c_string(self.offset(struct.unpack_from("<I", self.data, names + 4 * i)[0]))
+                for i in range(name_count)}
+
+    def c_string(self, start):
+        """The ASCII string at file offset start."""
+        return self.data[start:self.data.index(b"\0", start)].decode("ascii")
 
     def resources(self):
         """{(type, name): bytes} of the first language of each resource; names are ints
