@@ -31,25 +31,28 @@ def writable_text(data, image):
     struct.pack_into("<I", data, offset, image.section_flags[".text"] | check_pe.SCN_MEM_WRITE)
 
 
-def rename_import(old, new):
+def rename_first(new, names, what):
+    """The first of names(image), (file offset, name) pairs, that has room for new, renamed
+    new in place."""
     def patch(data, image):
-        for offset, name in image.imported_dll_names():
-            if name.lower() == old:
+        for offset, name in names(image):
+            if offset is not None and len(name) >= len(new):
                 data[offset:offset + len(name)] = new.encode("ascii").ljust(len(name), b"\0")
                 return
-        raise ValueError(f"{old} is not imported")
+        raise ValueError(f"no {what} has a name of {len(new)} letters")
     return patch
+
+
+def rename_import(old, new):
+    return rename_first(new, lambda image: [(offset, name) for offset, name in image.imported_dll_names()
+                                            if name.lower() == old], f"imported DLL {old}")
 
 
 def rename_function(dll, new):
     """The first function imported from dll whose name has room for new, renamed new."""
-    def patch(data, image):
-        for offset, imported_from, name in image.imported_functions():
-            if imported_from == dll and offset is not None and len(name) >= len(new):
-                data[offset:offset + len(name)] = new.encode("ascii").ljust(len(name), b"\0")
-                return
-        raise ValueError(f"no function imported from {dll} has a name of {len(new)} letters")
-    return patch
+    return rename_first(new, lambda image: [(offset, name) for offset, imported_from, name
+                                            in image.imported_functions() if imported_from == dll],
+                        f"function imported from {dll}")
 
 
 def replace_bytes(old, new):
