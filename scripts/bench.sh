@@ -6,13 +6,17 @@
 # baseline measured in the same run, with the ratio of the two: start-up, watchdog
 # capacity, memory and CPU cost, relaunch latency, and the size of Keeper.exe. Figures only: nothing here passes or fails, and the tests never run it.
 #
-# The programs run under Wine in the test bed (scripts/wine-run), from the 32-bit tree
-# where this machine can execute 32-bit code and from the 64-bit tree otherwise. Options
+# The programs run under Wine in the test bed (scripts/wine-run), from the 32-bit tree:
+# natively, or under emulation (qemu-user) where the kernel refuses 32-bit code, and then
+# labelled so, since emulation slows every 32-bit program; from the 64-bit tree only
+# where neither works. Options
 # go to keeper_bench (bench/keeper_bench.cpp), e.g. --only cost, --cycles 10.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=scripts/wine-env.sh
 source "$root/scripts/wine-env.sh"
+"$root/scripts/setup.sh"
+keeper_run_32bit_code bash "$root/scripts/bench.sh" "$@"
 
 # The build's own output goes to a log; only a failure shows its end.
 mkdir -p "$root/build"
@@ -39,7 +43,7 @@ if [ -z "${DISPLAY:-}" ]; then
   trap keeper_display_stop EXIT
 fi
 
-echo "Keeper benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $tree build under $(/usr/lib/wine/wine64 --version)"
+echo "Keeper benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(keeper_build_label "$tree")"
 echo
 "$root/scripts/wine-run" --prefix "$build/wineprefix" \
   --stand-in "$build/tests/zantrel1_stand_in.exe" "$build/bench/keeper_bench.exe" "$@"

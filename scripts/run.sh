@@ -10,7 +10,8 @@
 #    which records both), and saves a screenshot of the screen to build/keeper.png once
 #    Keeper's window shows.
 #  - Runs until Keeper's window is closed, or for N seconds with --seconds.
-#  - Runs the 32-bit build, or the 64-bit one where the kernel refuses 32-bit code.
+#  - Runs the 32-bit build: natively, or under emulation (qemu-user) where the kernel
+#    refuses 32-bit code; the 64-bit one only where neither works.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=scripts/wine-env.sh
@@ -33,6 +34,7 @@ done
 # Install first, only what running needs: which build runs depends on what Wine can do once
 # it is there.
 "$root/scripts/setup.sh" --run
+keeper_run_32bit_code bash "$root/scripts/run.sh" "$@"
 tree=$(keeper_windows_tree)
 "$root/scripts/build.sh" --run "$tree" >/dev/null
 exe=$root/build/$tree/app/Keeper.exe

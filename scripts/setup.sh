@@ -54,6 +54,42 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_if_needed apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# Where the kernel refuses 32-bit code, Wine's 32-bit loader runs under qemu-user, which
+# must be version 8 or later (scripts/wine-env.sh): Debian 12 has 7.2, its backports
+# suite has 10. Only qemu-user-static is taken from there; the suite is added with the
+# addresses and keys that the machine's own Debian sources already use.
+# shellcheck source=scripts/wine-env.sh
+source "$here/wine-env.sh"
+# shellcheck source=scripts/apt-sources.sh
+source "$here/apt-sources.sh"
+release=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+backports=$release-backports
+
+install_emulation() {
+  local why
+  # With a kernel that gives no namespace a binfmt_misc of its own, qemu would not help.
+  if ! why=$(keeper_private_binfmt_check 2>&1); then
+    echo "setup: 32-bit code cannot run here, natively or emulated: $why" >&2
+    return 0
+  fi
+  keeper_emulation_check 2>/dev/null && return 0
+  if ! apt-cache policy 2>/dev/null | grep -q " $backports/"; then
+    echo "setup: adding Debian's $backports suite for qemu-user-static" >&2
+    keeper_write_backports_sources /etc/apt "$release" "/etc/apt/sources.list.d/keeper-$backports"
+    sudo_if_needed apt-get update -qq
+  fi
+  echo "setup: installing qemu-user-static from $backports: this kernel refuses 32-bit code" >&2
+  if ! sudo_if_needed apt-get install -y -qq --no-install-recommends \
+       "qemu-user-static/$backports" >/dev/null; then
+    echo "setup: qemu-user-static could not be installed from $backports, so 32-bit code" \
+      "cannot run here" >&2
+  fi
+}
+
+status=0
+keeper_probe_32bit 2>/dev/null || status=$?
+[ "$status" -ne 3 ] || install_emulation
+
 # clang-tidy 22, from Debian 12's security updates, runs the same checks as 14 in less
 # time: it does not walk the system headers' code. Where the machine's sources do not
 # offer it, scripts/lint.sh uses 14.

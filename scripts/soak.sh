@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # scripts/soak.sh [MINUTES | --seconds N]
 #
-# Runs Keeper.exe (the build this machine runs: 32-bit, or 64-bit where the kernel refuses
-# 32-bit code) under Wine for MINUTES (10 unless given), or N seconds, with one watchdog,
+# Runs the shipped 32-bit Keeper.exe (under emulation where the kernel refuses 32-bit code;
+# the 64-bit build only where that cannot run either) under Wine for MINUTES (10 unless given), or N seconds, with one watchdog,
 # and ends the target at random every 1 to 3 s (tests/soak/soak_driver.cpp). Prints the
 # kills, the starts, the kill-to-start latencies and Keeper's handles and committed memory
 # at the start and at the end; exits non-zero when a kill is not answered by a start
@@ -27,13 +27,14 @@ case $# in
 esac
 
 "$root/scripts/setup.sh"
+keeper_run_32bit_code bash "$root/scripts/soak.sh" "$@"
 tree=$(keeper_windows_tree)
 "$root/scripts/build.sh" "$tree" >/dev/null
 build=$root/build/$tree
 # The driver starts Keeper through Windows, which sees this machine's files on drive Z:.
 keeper="Z:$(tr / '\\' <<<"$build/app/Keeper.exe")"
 
-echo "Keeper soak, $(date -u '+%Y-%m-%d %H:%M UTC'), $tree build under $(/usr/lib/wine/wine64 --version), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Keeper soak, $(date -u '+%Y-%m-%d %H:%M UTC'), $(keeper_build_label "$tree"), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 "$root/scripts/wine-run" --prefix "$build/wineprefix" \
   --stand-in "$build/tests/zantrel1_stand_in.exe" "$build/tests/soak_driver.exe" \
   "$keeper" "$seconds"

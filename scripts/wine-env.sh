@@ -1,7 +1,15 @@
 # Sourced by the scripts that run Windows programs under Wine. Defines:
+#   keeper_run_32bit_code CMD...  where the kernel refuses 32-bit code but qemu-user can run
+#                              it, execs CMD again under emulation (keeper_emulate_32bit);
+#                              otherwise returns, and CMD goes on as it is
+#   keeper_emulate_32bit CMD...   execs CMD where qemu-user runs every 32-bit program
+#   keeper_emulation_check     fails, saying why on stderr, where 32-bit code cannot run
+#                              under emulation here
+#   keeper_32bit_emulated      true inside keeper_emulate_32bit
+#   keeper_build_label TREE    names TREE's build, its Wine and how 32-bit code runs, for figures
 #   keeper_windows_tree [LOADER]  prints the Windows build tree to run here, win32 or win64,
-#                                 and says why on stderr when it is not win32; fails on a
-#                                 set-up error
+#                                 and says on stderr how 32-bit code runs, or why not;
+#                                 fails on a set-up error
 #   keeper_wine_loader PE      prints the Wine loader that can run PE (or fails, saying why)
 #   keeper_wine_prefix DIR     creates (once) and configures the Wine prefix DIR, exports WINEPREFIX
 #   keeper_wine_log_pixels N   sets the display scale of the prefix in WINEPREFIX to N pixels per inch
@@ -47,25 +55,101 @@ PY
 }
 
 keeper_windows_tree() {
-  local reason status=0
+  local reason status=0 why_not
   reason=$(keeper_probe_32bit "$@" 2>&1) || status=$?
   case $status in
-    0) echo win32 ;;
-    3) echo "$reason; the 64-bit build of the same sources runs instead" >&2; echo win64 ;;
+    0) if keeper_32bit_emulated; then
+         echo "32-bit code runs under emulation here: $(keeper_qemu_version), in a namespace of its own" >&2
+       fi
+       echo win32 ;;
+    3) why_not=$(keeper_emulation_check 2>&1) || true
+       echo "$reason${why_not:+, and cannot run under emulation: $why_not};" \
+         "the 64-bit build of the same sources runs instead" >&2
+       echo win64 ;;
     *) echo "$reason" >&2; return 1 ;;
   esac
 }
 
+# 32-bit code on a kernel that refuses it: qemu-user runs Wine's 32-bit loader and every
+# process it starts, registered for i386 ELF files in a binfmt_misc of the command's own
+# (Linux 6.7 gives each user namespace one), so that nothing changes for the rest of the
+# machine. qemu 8 or later honours the address-space hints Wine reserves its memory with;
+# under 7 each 32-bit process takes a minute to start.
+keeper_qemu=/usr/bin/qemu-i386-static
+keeper_qemu_least_major=8
+keeper_binfmt=/proc/sys/fs/binfmt_misc
+keeper_binfmt_name=keeper-i386
+
+# qemu's name and version, as it says them: "qemu-i386 10.0.2".
+keeper_qemu_version() {
+  "$keeper_qemu" --version 2>/dev/null | sed -n '1s/^\(qemu-i386\) version \([0-9.]*\).*/\1 \2/p'
+}
+
+# Whether a private binfmt_misc can be had; says why not on stderr.
+keeper_private_binfmt_check() {
+  if ! unshare --user --map-root-user --mount \
+       mount -t binfmt_misc binfmt_misc "$keeper_binfmt" 2>/dev/null; then
+    echo "this kernel ($(uname -r)) gives no namespace a binfmt_misc of its own (Linux 6.7 and later do)" >&2
+    return 1
+  fi
+}
+
+keeper_emulation_check() {
+  local version major
+  version=$(keeper_qemu_version)
+  if [ -z "$version" ]; then
+    echo "$keeper_qemu is not installed (scripts/setup.sh installs it where it can)" >&2
+    return 1
+  fi
+  major=${version##* } major=${major%%.*}
+  if [ "$major" -lt "$keeper_qemu_least_major" ]; then
+    echo "$version is too old: 32-bit Wine needs qemu $keeper_qemu_least_major or later" >&2
+    return 1
+  fi
+  keeper_private_binfmt_check
+}
+
+keeper_32bit_emulated() { [ -e "$keeper_binfmt/$keeper_binfmt_name" ]; }
+
+keeper_emulate_32bit() {
+  # The usual qemu-user magic and mask for i386 ELF executables; F opens the interpreter
+  # now, so that it serves in any namespace below. Registering takes root in a namespace
+  # of its own; the command then runs in one below it as the same user as outside, so
+  # that Wine finds its server and prefixes where it finds them outside.
+  local magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+  local mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  exec unshare --user --map-root-user --mount -- bash -c '
+    mount -t binfmt_misc binfmt_misc "$1" && printf "%s" "$2" >"$1/register" &&
+      exec unshare --user --map-user="$3" --map-group="$4" -- "${@:5}"' keeper-emulation \
+    "$keeper_binfmt" ":$keeper_binfmt_name:M::$magic:$mask:$keeper_qemu:F" \
+    "$(id -u)" "$(id -g)" "$@"
+}
+
+keeper_run_32bit_code() {
+  local status=0
+  keeper_probe_32bit 2>/dev/null || status=$?
+  if [ "$status" -eq 3 ] && keeper_emulation_check 2>/dev/null; then
+    keeper_emulate_32bit "$@"
+  fi
+}
+
+# How the figures of TREE's programs are taken here, for the headers of soak and bench:
+# "win32 build under wine-8.0 (Debian 8.0~repack-4), emulated by qemu-i386 10.0.2".
+keeper_build_label() {
+  local label
+  label="$1 build under $("$keeper_wine64" --version)"
+  if [ "$1" = win32 ] && keeper_32bit_emulated; then
+    label+=", emulated by $(keeper_qemu_version)"
+  elif [ "$1" = win32 ]; then
+    label+=", natively"
+  fi
+  echo "$label"
+}
+
 # Prints the PE machine of a Windows executable: i386 or x86_64.
 keeper_pe_machine() {
-  python3 - "$1" <<'PY'
-import struct, sys
-with open(sys.argv[1], 'rb') as f:
-    data = f.read(4096)
-pe = struct.unpack_from('<I', data, 0x3C)[0]
-machine = struct.unpack_from('<H', data, pe + 4)[0]
-print({0x14c: 'i386', 0x8664: 'x86_64'}.get(machine, hex(machine)))
-PY
+  objdump -f "$1" | sed -n 's/.*file format pei-\(i386\|x86-64\)$/\1/p' | tr - _
 }
 
 keeper_wine_loader() {

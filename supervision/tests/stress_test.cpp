@@ -5,6 +5,7 @@
 #include <iostream>
 #include <map>
 
+#include "tests/testbed/emulation.h"
 #include "tests/testbed/process_usage.h"
 #include "tests/testbed/processes.h"
 #include "tests/testbed/program_info.h"
@@ -21,7 +22,9 @@ using Report = std::map<std::string, long long>;
 
 std::string StressPath() { return std::string(testbed::kHiDirectory) + "stress.txt"; }
 
-Report WaitForReport(std::chrono::seconds timeout) {
+// Waits for the host's report, allowing for the `starts` starts of the target that come
+// before it.
+Report WaitForReport(std::chrono::seconds timeout, int starts = 0) {
   Report report;
   const bool reported = testbed::WaitUntil(
       [&] {
@@ -31,7 +34,7 @@ Report WaitForReport(std::chrono::seconds timeout) {
         while (file >> name >> value) report[name] = value;
         return !report.empty();
       },
-      timeout);
+      timeout + testbed::EmulationAllowance(starts));
   if (!reported) {
     ADD_FAILURE() << "no report from the stress host";
     return {};
@@ -120,7 +123,7 @@ bool MemoryLeaked(Report& report) {
 // count and memory where they were after the first hundred.
 TEST_F(StressTest, AThousandLaunchesLeaveHandlesAndMemoryWhereTheyWere) {
   testbed::ChildProcess host(HostCommand("launch 1000"));
-  auto report = WaitForReport(600s);
+  auto report = WaitForReport(600s, 1000);
   ASSERT_FALSE(report.empty());
   EXPECT_GT(report["handles_after_warm_up"], 0) << "the handle table was not read";
   EXPECT_FALSE(HandlesLeaked(report)) << "handles rose by " << HandleRise(report);
@@ -131,7 +134,7 @@ TEST_F(StressTest, AThousandLaunchesLeaveHandlesAndMemoryWhereTheyWere) {
 // The handle check above can fail: it counts every handle left open after warm-up.
 TEST_F(StressTest, TheHandleCheckSeesAHandleLeftOpenPerLaunch) {
   testbed::ChildProcess host(HostCommand("launch 100 leak handle"));
-  auto report = WaitForReport(300s);
+  auto report = WaitForReport(300s, 100);
   ASSERT_FALSE(report.empty());
   EXPECT_TRUE(HandlesLeaked(report));
   EXPECT_GE(HandleRise(report), 90) << "90 launches after warm-up each left one open";
@@ -141,7 +144,7 @@ TEST_F(StressTest, TheHandleCheckSeesAHandleLeftOpenPerLaunch) {
 // launches as it judges.
 TEST_F(StressTest, TheMemoryCheckSeesTwoHundredFiftySixBytesLeftPerLaunch) {
   testbed::ChildProcess host(HostCommand("launch 1000 leak 256"));
-  auto report = WaitForReport(600s);
+  auto report = WaitForReport(600s, 1000);
   ASSERT_FALSE(report.empty());
   EXPECT_TRUE(MemoryLeaked(report)) << "memory grew by " << MemoryGrowth(report);
   EXPECT_FALSE(HandlesLeaked(report)) << "handles rose by " << HandleRise(report);

@@ -1,0 +1,16 @@
+#include "tests/testbed/emulation.h"
+
+#include <windows.h>
+
+namespace testbed {
+
+bool UnderEmulation() {
+  return ::GetEnvironmentVariableA("KEEPER_32BIT_EMULATION", nullptr, 0) > 0 &&
+         sizeof(void*) == 4;
+}
+
+std::chrono::milliseconds EmulationAllowance(int starts) {
+  return UnderEmulation() ? starts * kEmulatedProcessStart : std::chrono::milliseconds{0};
+}
+
+}  // namespace testbed

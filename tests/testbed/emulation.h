@@ -1,0 +1,24 @@
+#pragma once
+
+// Where the machine's kernel refuses 32-bit code, the 32-bit test programs, and every
+// 32-bit process they start, run under emulation (qemu-user, scripts/wine-env.sh):
+// each start of a 32-bit process then takes longer. A limit that spans many such starts
+// adds this allowance for each; natively, and on the 64-bit tree, it adds nothing.
+
+#include <chrono>
+
+namespace testbed {
+
+// What emulation adds to one start of the 32-bit stand-in, from the shell call to the
+// started process's first line: 290 ms on a quiet 2-core machine, 420 ms with both cores
+// busy; counted generously, since a limit only ends a run that is already failing.
+inline constexpr std::chrono::milliseconds kEmulatedProcessStart{600};
+
+// True when this program runs under emulation: scripts/wine-run says so in the
+// environment variable KEEPER_32BIT_EMULATION.
+bool UnderEmulation();
+
+// The allowance for `starts` starts of 32-bit processes: nothing natively.
+std::chrono::milliseconds EmulationAllowance(int starts);
+
+}  // namespace testbed
