@@ -53,7 +53,9 @@ for case in "${cases[@]}"; do
   IFS='|' read -r loader qemu want_tree want_status want_message <<<"$case"
   [ -n "$want_status" ] || want_status=1
   status=0
-  tree=$( [ -z "$qemu" ] || keeper_qemu=$work/$qemu
+  # Not under emulation, whether or not this test itself runs under it.
+  tree=$( keeper_binfmt=$work/no-binfmt_misc
+          [ -z "$qemu" ] || keeper_qemu=$work/$qemu
           keeper_windows_tree "$work/$loader" 2>"$work/stderr") || status=$?
   judge "$loader${qemu:+ with $qemu}" "$tree" "$status" "$(cat "$work/stderr")" \
     "$want_tree" "$want_status" "$want_message"
