@@ -21,7 +21,7 @@ bool Signalled(const UniqueHandle& event, DWORD timeout_ms = 10000) {
 
 // Records what Execute saw and when the object goes away. Its constructor dawdles after
 // the base is built, which is when a thread that started too early would run Execute on
-// a half-built object.
+// a half-built object, and ends with AfterConstruction whatever it was made as.
 class Probe : public TThread {
  public:
   Probe(bool create_suspended, bool free_on_terminate, HANDLE executed, HANDLE destroyed,
@@ -33,7 +33,7 @@ class Probe : public TThread {
     SetFreeOnTerminate(free_on_terminate);
     ::Sleep(20);
     whole_ = true;
-    if (!create_suspended) Resume();
+    AfterConstruction();
   }
   ~Probe() override {
     if (destroyed_ != nullptr) ::SetEvent(destroyed_);
@@ -72,14 +72,15 @@ TEST(Thread, CreatedRunningExecutesOnceOnTheWholeObject) {
   }
 }
 
-TEST(Thread, CreatedSuspendedWaitsForResume) {
+TEST(Thread, CreatedSuspendedStaysSuspendedUntilItsOwnerResumesIt) {
   const auto executed = NewEvent();
   Probe thread(true, false, executed.get(), nullptr);
   EXPECT_TRUE(thread.Started());
-  EXPECT_FALSE(Signalled(executed, 300));
+  EXPECT_FALSE(Signalled(executed, 300)) << "ran without Resume";
   thread.Resume();
   EXPECT_TRUE(Signalled(executed));
   thread.WaitFor();
+  EXPECT_TRUE(thread.saw_whole);
 }
 
 TEST(Thread, TerminateEndsALoopingExecute) {
@@ -110,7 +111,7 @@ class Thrower : public TThread {
  public:
   explicit Thrower(HANDLE destroyed) : TThread(false), destroyed_(destroyed) {
     SetFreeOnTerminate(true);
-    Resume();
+    AfterConstruction();
   }
   ~Thrower() override { ::SetEvent(destroyed_); }
 
@@ -153,7 +154,7 @@ SIZE_T OwnStackReservation() {
 
 class StackMeasure : public TThread {
  public:
-  StackMeasure() : TThread(false) { Resume(); }
+  StackMeasure() : TThread(false) { AfterConstruction(); }
   // Read once WaitFor has returned.
   SIZE_T reserved = 0;
 
@@ -173,25 +174,22 @@ TEST(Thread, RunsOnAStackOfTheReserveTheHeaderNames) {
   EXPECT_GE(thread.reserved, header);
 }
 
-// When the system refuses a thread nothing is raised and Execute never runs; a
-// self-owning object is reclaimed by the next construction instead of piling up. This
-// program's CreateThread refuses on request (tests/testbed/refusing_create_thread.h).
+// When the system refuses a thread nothing is raised and Execute never runs. A
+// self-owning object is deleted as its thread would have deleted it, with no other
+// thread made after it; one its owner keeps is the owner's to delete. This program's
+// CreateThread refuses on request (tests/testbed/refusing_create_thread.h).
 TEST(Thread, ARefusedThreadRaisesNothingAndIsReclaimed) {
   const auto executed = NewEvent();
   const auto destroyed = NewEvent();
-  testbed::RefuseThreads(true);
-  Probe* refused = nullptr;
-  ASSERT_NO_THROW(refused = new Probe(false, true, executed.get(), destroyed.get()));
-  ASSERT_NE(refused, nullptr);
-  EXPECT_FALSE(refused->Started());
-  EXPECT_FALSE(Signalled(destroyed, 100));
-
   const auto owned_destroyed = NewEvent();
+  testbed::RefuseThreads(true);
   {
-    // An object its owner keeps is the owner's to delete, refused or not.
+    ASSERT_NO_THROW(new Probe(false, true, executed.get(), destroyed.get()));  // owns itself
+    EXPECT_TRUE(Signalled(destroyed)) << "the self-owning object was not deleted";
+
     Probe owned(false, false, executed.get(), owned_destroyed.get());
-    EXPECT_TRUE(Signalled(destroyed, 0)) << "the earlier refused object was reclaimed";
-    EXPECT_FALSE(Signalled(owned_destroyed, 0));
+    EXPECT_FALSE(owned.Started());
+    EXPECT_FALSE(Signalled(owned_destroyed, 100));
   }
   testbed::RefuseThreads(false);
   EXPECT_TRUE(Signalled(owned_destroyed, 0));
