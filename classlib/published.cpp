@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "classlib/exception.h"
 #include "classlib/formstream/form_tree.h"
@@ -16,11 +17,8 @@ namespace {
 
 using formstream::Value;
 
-// Names are C strings. Comparing a std::string with one instantiates the comparison that
-// the standard library's random device also links; Keeper.exe then carries that one
-// function rather than the library's whole string instantiation.
 struct NamedColor {
-  const char* name = nullptr;
+  std::string_view name;
   TColor color;
 };
 
@@ -31,7 +29,7 @@ constexpr NamedColor kColors[] = {
 };
 
 struct NamedCharset {
-  const char* name = nullptr;
+  std::string_view name;
   BYTE charset = DEFAULT_CHARSET;
 };
 
@@ -43,7 +41,7 @@ constexpr NamedCharset kCharsets[] = {
 };
 
 struct NamedStyle {
-  const char* name = nullptr;
+  std::string_view name;
   bool TFontStyles::*flag = nullptr;
 };
 
@@ -56,7 +54,7 @@ constexpr NamedStyle kStyles[] = {
 
 // The entry of `table` named `name`; an error naming `what` when there is none.
 template <class Named, std::size_t kSize>
-const Named& Find(const Named (&table)[kSize], const std::string& name, std::string_view what) {
+const Named& Find(const Named (&table)[kSize], std::string_view name, std::string_view what) {
   const auto* found = std::ranges::find(table, name, &Named::name);
   if (found == std::end(table)) throw Exception(Cat("unknown ", what, " '", name, "'"));
   return *found;
