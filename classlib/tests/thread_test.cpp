@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "classlib/thread.h"
 #include "classlib/unique_handle.h"
@@ -177,21 +178,22 @@ TEST(Thread, RunsOnAStackOfTheReserveTheHeaderNames) {
 // When the system refuses a thread nothing is raised and Execute never runs. A
 // self-owning object is deleted as its thread would have deleted it, with no other
 // thread made after it; one its owner keeps is the owner's to delete. This program's
-// CreateThread refuses on request (tests/testbed/refusing_create_thread.h).
+// CreateThread refuses on request (tests/testbed/refusing_create_thread.h); GoogleTest
+// makes a thread of its own to report a failure, so the checks follow the refusals.
 TEST(Thread, ARefusedThreadRaisesNothingAndIsReclaimed) {
   const auto executed = NewEvent();
   const auto destroyed = NewEvent();
   const auto owned_destroyed = NewEvent();
   testbed::RefuseThreads(true);
-  {
-    ASSERT_NO_THROW(new Probe(false, true, executed.get(), destroyed.get()));  // owns itself
-    EXPECT_TRUE(Signalled(destroyed)) << "the self-owning object was not deleted";
-
-    Probe owned(false, false, executed.get(), owned_destroyed.get());
-    EXPECT_FALSE(owned.Started());
-    EXPECT_FALSE(Signalled(owned_destroyed, 100));
-  }
+  new Probe(false, true, executed.get(), destroyed.get());  // owns itself
+  const bool reclaimed = Signalled(destroyed);
+  auto owned = std::make_unique<Probe>(false, false, executed.get(), owned_destroyed.get());
   testbed::RefuseThreads(false);
+
+  EXPECT_TRUE(reclaimed) << "the self-owning object was not deleted";
+  EXPECT_FALSE(owned->Started());
+  EXPECT_FALSE(Signalled(owned_destroyed, 100));
+  owned.reset();
   EXPECT_TRUE(Signalled(owned_destroyed, 0));
   EXPECT_FALSE(Signalled(executed, 100));
 }
