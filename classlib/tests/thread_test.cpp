@@ -20,9 +20,12 @@ bool Signalled(const UniqueHandle& event, DWORD timeout_ms = 10000) {
   return ::WaitForSingleObject(event.get(), timeout_ms) == WAIT_OBJECT_0;
 }
 
-// Records what Execute saw and when the object goes away. Its constructor dawdles after
-// the base is built, which is when a thread that started too early would run Execute on
-// a half-built object, and ends with AfterConstruction whatever it was made as.
+// How long a Probe's constructor gives a thread that was released too early to show it.
+constexpr DWORD kEarlyStartWindowMs = 500;
+
+// Records what Execute saw and when the object goes away. Its constructor waits after the
+// base is built, which is when a thread that started too early would run Execute on a
+// half-built object, and ends with AfterConstruction whatever it was made as.
 class Probe : public TThread {
  public:
   Probe(bool create_suspended, bool free_on_terminate, HANDLE executed, HANDLE destroyed,
@@ -32,7 +35,7 @@ class Probe : public TThread {
         destroyed_(destroyed),
         loop_(loop_until_terminated) {
     SetFreeOnTerminate(free_on_terminate);
-    ::Sleep(20);
+    ::WaitForSingleObject(executed_, kEarlyStartWindowMs);
     whole_ = true;
     AfterConstruction();
   }
@@ -47,7 +50,7 @@ class Probe : public TThread {
  protected:
   void Execute() override {
     saw_terminated_at_start = Terminated();
-    saw_whole = whole_;
+    saw_whole = whole_.load();
     ++runs;
     ::SetEvent(executed_);
     while (loop_ && !Terminated()) ::Sleep(5);
@@ -57,11 +60,11 @@ class Probe : public TThread {
   HANDLE executed_;
   HANDLE destroyed_;
   bool loop_;
-  bool whole_ = false;
+  std::atomic<bool> whole_{false};
 };
 
 TEST(Thread, CreatedRunningExecutesOnceOnTheWholeObject) {
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 5; ++i) {
     const auto executed = NewEvent();
     Probe thread(false, false, executed.get(), nullptr);
     ASSERT_TRUE(Signalled(executed));
