@@ -25,8 +25,8 @@ enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 //
 // The constructor reads the stream and makes the controls; the windows are made once the
 // object is whole, when first needed (Handle, Show) or by the application's CreateForm,
-// so that every message of the form's window reaches the most derived WndProc. A form
-// class's published fields take the stream's objects as they are initialised (see
+// so that the window's messages, from WM_NCCREATE on, reach the most derived WndProc. A
+// form class's published fields take the stream's objects as they are initialised (see
 // Published), so they are set however the form is constructed.
 //
 // The stream lays the form out for a 96-PPI screen. The form is scaled to its window's
