@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "classlib/exception.h"
 #include "classlib/formstream/form_tree.h"
@@ -17,8 +16,15 @@ namespace {
 
 using formstream::Value;
 
+// Names are C strings, compared with the stream's std::string by its operator== for C
+// strings. That instantiates std::string::compare(const char*) here, the one function of
+// the standard library's out-of-line std::string code (libstdc++'s string-inst.o) that
+// Keeper.exe calls: the library calls it from code that std::runtime_error's strings
+// bring in. Names held as string views leave that function to string-inst.o, which then
+// joins the link whole and adds 20 KiB to Keeper.exe (its linker map, Keeper.exe.map,
+// names what each library member was linked for).
 struct NamedColor {
-  std::string_view name;
+  const char* name = nullptr;
   TColor color;
 };
 
@@ -29,7 +35,7 @@ constexpr NamedColor kColors[] = {
 };
 
 struct NamedCharset {
-  std::string_view name;
+  const char* name = nullptr;
   BYTE charset = DEFAULT_CHARSET;
 };
 
@@ -41,7 +47,7 @@ constexpr NamedCharset kCharsets[] = {
 };
 
 struct NamedStyle {
-  std::string_view name;
+  const char* name = nullptr;
   bool TFontStyles::*flag = nullptr;
 };
 
@@ -54,7 +60,7 @@ constexpr NamedStyle kStyles[] = {
 
 // The entry of `table` named `name`; an error naming `what` when there is none.
 template <class Named, std::size_t kSize>
-const Named& Find(const Named (&table)[kSize], std::string_view name, std::string_view what) {
+const Named& Find(const Named (&table)[kSize], const std::string& name, std::string_view what) {
   const auto* found = std::ranges::find(table, name, &Named::name);
   if (found == std::end(table)) throw Exception(Cat("unknown ", what, " '", name, "'"));
   return *found;
