@@ -86,34 +86,28 @@ TEST(Unit1Buttons, AreThoseOfCommonControls6) {
 TEST(Unit1At144PixelsPerInch, Form1ItsButtonsAndTheirFontAreScaled) {
   constexpr int kPixelsPerInch = 144;
   ASSERT_EQ(testbed::ScreenPixelsPerInch(), kPixelsPerInch) << "the display is not at 150 %";
-  const auto scaled = [](int length) { return ::MulDiv(length, kPixelsPerInch, 96); };
+  const auto scaled = [](const testbed::Placement& design) {
+    return testbed::ScaledFrom96(design, kPixelsPerInch);
+  };
 
   const auto form = std::make_unique<TForm1>(nullptr);
   EXPECT_EQ(form->PixelsPerInch(), kPixelsPerInch);
-  RECT outer{};
-  ::GetWindowRect(form->Handle(), &outer);
-  EXPECT_EQ(outer.left, scaled(192));
-  EXPECT_EQ(outer.top, scaled(107));
-  EXPECT_EQ(outer.right - outer.left, scaled(870));
-  EXPECT_EQ(outer.bottom - outer.top, scaled(640));
+  EXPECT_EQ(testbed::PlacementOf(testbed::ScreenRect(form->Handle())),
+            scaled({192, 107, 870, 640}));
 
   struct Case {
     TButton* button = nullptr;
-    classlib::Bounds design;
+    testbed::Placement design;
   };
   for (const Case& c :
        {Case{form->Button1, {72, 72, 137, 73}}, Case{form->Button2, {248, 56, 193, 73}}}) {
     SCOPED_TRACE(c.button->Name());
-    const RECT rect = testbed::RectInParent(c.button->Handle());
-    EXPECT_EQ(rect.left, scaled(c.design.left));
-    EXPECT_EQ(rect.top, scaled(c.design.top));
-    EXPECT_EQ(rect.right - rect.left, scaled(c.design.width));
-    EXPECT_EQ(rect.bottom - rect.top, scaled(c.design.height));
+    EXPECT_EQ(testbed::PlacementOf(testbed::RectInParent(c.button->Handle())), scaled(c.design));
     LOGFONTA font{};
     const auto handle =
         reinterpret_cast<HFONT>(::SendMessageA(c.button->Handle(), WM_GETFONT, 0, 0));
     ASSERT_EQ(::GetObjectA(handle, sizeof font, &font), static_cast<int>(sizeof font));
-    EXPECT_EQ(font.lfHeight, scaled(-11));
+    EXPECT_EQ(font.lfHeight, ::MulDiv(-11, kPixelsPerInch, 96));
     EXPECT_STREQ(font.lfFaceName, "MS Sans Serif");
   }
 }

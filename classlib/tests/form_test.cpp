@@ -38,12 +38,8 @@ TEST(Form, GoodStreamSetsLayoutFieldsFontAndEvents) {
   const auto form = NewTestForm(StreamOf(kTestFormText));
   const HWND window = form->Handle();
 
-  RECT outer{};
-  ::GetWindowRect(window, &outer);
-  EXPECT_EQ(outer.left, 100);
-  EXPECT_EQ(outer.top, 80);
-  EXPECT_EQ(outer.right - outer.left, 400);
-  EXPECT_EQ(outer.bottom - outer.top, 300);
+  EXPECT_EQ(testbed::PlacementOf(testbed::ScreenRect(window)),
+            (testbed::Placement{100, 80, 400, 300}));
   std::array<char, 64> caption{};
   ::GetWindowTextA(window, caption.data(), static_cast<int>(caption.size()));
   EXPECT_STREQ(caption.data(), "Test form");
@@ -52,11 +48,8 @@ TEST(Form, GoodStreamSetsLayoutFieldsFontAndEvents) {
   ASSERT_NE(form->Button1, nullptr);
   ASSERT_NE(form->Button2, nullptr);
   EXPECT_EQ(form->Button1->Name(), "Button1");
-  const RECT first = testbed::RectInParent(form->Button1->Handle());
-  EXPECT_EQ(first.left, 16);
-  EXPECT_EQ(first.top, 24);
-  EXPECT_EQ(first.right - first.left, 100);
-  EXPECT_EQ(first.bottom - first.top, 30);
+  EXPECT_EQ(testbed::PlacementOf(testbed::RectInParent(form->Button1->Handle())),
+            (testbed::Placement{16, 24, 100, 30}));
 
   LOGFONTA font{};
   const auto hfont =
@@ -136,7 +129,7 @@ TEST(Form, RescalesWhenItsMonitorChangesScale) {
   };
   struct Button {
     TButton* button = nullptr;
-    classlib::Bounds design;
+    testbed::Placement design;
   };
   const Button buttons[] = {{form->Button1, {16, 24, 100, 30}},
                             {form->Button2, {140, 24, 110, 32}}};
@@ -152,15 +145,11 @@ TEST(Form, RescalesWhenItsMonitorChangesScale) {
     EXPECT_TRUE(::EqualRect(&outer, &step.suggested))
         << "the form is at " << outer.left << "," << outer.top << " to " << outer.right << ","
         << outer.bottom;
-    const auto scaled = [&step](int length) { return ::MulDiv(length, step.pixels_per_inch, 96); };
     for (const Button& b : buttons) {
       SCOPED_TRACE(b.button->Name());
-      const RECT rect = testbed::RectInParent(b.button->Handle());
-      EXPECT_EQ(rect.left, scaled(b.design.left));
-      EXPECT_EQ(rect.top, scaled(b.design.top));
-      EXPECT_EQ(rect.right - rect.left, scaled(b.design.width));
-      EXPECT_EQ(rect.bottom - rect.top, scaled(b.design.height));
-      EXPECT_EQ(FontHeightOf(b.button->Handle()), scaled(-11));
+      EXPECT_EQ(testbed::PlacementOf(testbed::RectInParent(b.button->Handle())),
+                testbed::ScaledFrom96(b.design, step.pixels_per_inch));
+      EXPECT_EQ(FontHeightOf(b.button->Handle()), ::MulDiv(-11, step.pixels_per_inch, 96));
     }
   }
 }
