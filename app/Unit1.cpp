@@ -9,8 +9,8 @@ TForm1* Form1 = nullptr;
 namespace {
 
 constexpr classlib::PublishedField kFields[] = {
-    classlib::Field<&TForm1::Button1>("Button1"),
-    classlib::Field<&TForm1::Button2>("Button2"),
+    classlib::Field<TButton>("Button1"),
+    classlib::Field<TButton>("Button2"),
 };
 
 constexpr classlib::PublishedMethod kMethods[] = {

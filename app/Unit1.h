@@ -12,9 +12,10 @@ using classlib::TObject;
 // watchdog. Layout and event bindings come from the form resource TFORM1.
 class TForm1 : public TForm {
  public:
-  // Published: the form resource binds these by name.
-  TButton* Button1 = nullptr;
-  TButton* Button2 = nullptr;
+  // Published: each field takes the object of its name that the form resource makes, and
+  // the resource binds the buttons' clicks to the handlers by name.
+  TButton* Button1 = Published<TButton>("Button1");
+  TButton* Button2 = Published<TButton>("Button2");
   void Button1Click(TObject* Sender);
   void Button2Click(TObject* Sender);
 

@@ -4,6 +4,7 @@
 
 #include "classlib/dialogs.h"
 #include "classlib/exception_report.h"
+#include "classlib/message_loop.h"
 #include "classlib/system_error.h"
 
 namespace classlib {
@@ -55,28 +56,8 @@ void TApplication::Run() {
     const BOOL result = ::GetMessageA(&message, nullptr, 0, 0);
     if (result == 0) return;
     if (result == -1) RaiseLastError("GetMessageA");
-    Dispatch(message);
+    HandleMessage(message);
   }
-}
-
-void TApplication::ProcessMessages() {
-  MSG message{};
-  while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      // Leave the request to end for Run to see.
-      ::PostQuitMessage(static_cast<int>(message.wParam));
-      return;
-    }
-    Dispatch(message);
-  }
-}
-
-void TApplication::Dispatch(MSG& message) {
-  // Tab, Shift+Tab, Space and Enter work on every form as in a dialog.
-  const HWND root = message.hwnd != nullptr ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-  if (root != nullptr && ::IsDialogMessageA(root, &message)) return;
-  ::TranslateMessage(&message);
-  ::DispatchMessageA(&message);
 }
 
 void TApplication::Terminate() noexcept { ::PostQuitMessage(0); }

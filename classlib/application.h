@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "classlib/component.h"
 #include "classlib/exception.h"
@@ -25,21 +27,21 @@ class TApplication : public TComponent {
   // The program's entry calls it first, as the class library's programs do; construction
   // has already prepared everything.
   void Initialize() noexcept {}
-  // Builds a form of class T with the application as owner and stores it in
-  // `reference`; the first form becomes the main form. If building fails, `reference`
-  // is null and the exception passes on.
+  // Builds a form of class T with the application as owner, makes its window once the
+  // object is whole, and stores it in `reference`; the first form becomes the main form.
+  // If building fails, `reference` is null and the exception passes on.
   template <class T>
   void CreateForm(T*& reference) {
     reference = nullptr;
-    T& form = Adopt(TForm::Create<T>(this));
+    auto made = std::make_unique<T>(this);
+    made->HandleNeeded();
+    T& form = Adopt(std::move(made));
     if (main_form_ == nullptr) main_form_ = &form;
     reference = &form;
   }
   // Shows the main form as the program was started to show it (minimised, maximised or
   // normal) and handles messages until the application is told to end.
   void Run();
-  // Handles the messages waiting in the queue, as Run would, and returns.
-  void ProcessMessages();
   // Ends the message loop: Run returns once the messages queued before are handled.
   void Terminate() noexcept;
   // Ends the process with `status` at once; the application's forms and their windows go
@@ -63,13 +65,12 @@ class TApplication : public TComponent {
   void ComponentClosed(TComponent& component) override;
 
  private:
-  static void Dispatch(MSG& message);
-
   TForm* main_form_ = nullptr;
 };
 
-// The one application object, made before the program's entry runs and destroyed with
-// the forms it owns after the entry returns.
+// The one application object, made before the program's entry runs. An entry that returns
+// leaves it to be destroyed with the forms it owns; Keeper's entry ends the process with
+// Halt instead, and the object goes with the process.
 extern TApplication* const Application;
 
 }  // namespace classlib

@@ -19,8 +19,8 @@ constexpr char kDialogClass[] = "#32770";
 // Set while a box of ours is about to appear on this thread; the hook clears it once it
 // has centred the box, so that a box the user moves later stays where it was put.
 thread_local bool centre_next_box = false;
-// The exit code of a request to end the program that a box's modal loop took from this
-// thread's queue while the box was open.
+// The exit code of a WM_QUIT that a box's modal loop took from this thread's queue while the
+// box was open.
 thread_local std::optional<WPARAM> quit_taken;
 
 void CentreOnScreen(HWND window) noexcept {
@@ -57,7 +57,7 @@ LRESULT CALLBACK NoteQuit(int code, WPARAM removal, LPARAM lparam) noexcept {
 // Shows the box modal to the active window, which stays disabled until the box closes;
 // with no active window the box disables all of this thread's windows. How the box ended
 // is not looked at: MessageBoxA gives 0 for a box destroyed from outside, and some modal
-// loops give 0 when a request to end the program ends them.
+// loops give 0 when a WM_QUIT ends them.
 void ShowBox(const char* text, UINT icon) noexcept {
   const DWORD thread = ::GetCurrentThreadId();
   const UniqueHook centre(::SetWindowsHookExA(WH_CBT, &CentreOnActivate, nullptr, thread));
@@ -70,13 +70,13 @@ void ShowBox(const char* text, UINT icon) noexcept {
   ::MessageBoxA(owner, text, ProgramTitle().c_str(), MB_OK | icon | modality);
   centre_next_box = outer_centre;
   // Only a box closed by its own button or key enables its owner again; one ended by a
-  // request to end the program or destroyed from outside leaves it disabled.
+  // WM_QUIT or destroyed from outside leaves it disabled.
   if (owner_enabled && ::IsWindow(owner) && !::IsWindowEnabled(owner)) {
     ::EnableWindow(owner, TRUE);
   }
-  // A modal loop ends on a request to end the program; whether it hands the request on
-  // differs between systems. Post it again with its code, so that the loop that called
-  // us ends too (where the request is still pending this changes nothing).
+  // A modal loop ends on WM_QUIT; whether it hands the message on differs between
+  // systems. Post it again with its code, so that the loop that called us ends too (where
+  // the WM_QUIT is still pending this changes nothing).
   if (quit_taken) ::PostQuitMessage(static_cast<int>(*quit_taken));
   quit_taken = outer_quit;
 }

@@ -1,5 +1,7 @@
 #include "classlib/form.h"
 
+#include <algorithm>
+
 #include "classlib/formstream/form_tree.h"
 #include "classlib/message.h"
 #include "classlib/pixels_per_inch.h"
@@ -74,16 +76,10 @@ TForm::TForm(TComponent* Owner, const FormClass& form_class)
 TForm::TForm(TComponent* Owner, const FormClass& form_class, std::span<const std::uint8_t> stream,
              std::string_view source)
     : TWinControl(Owner, kSystemPlaced), class_(form_class) {
-  try {
-    // Reads the whole stream before it makes any window, then makes each where and as
-    // it belongs on this screen.
-    fields_ = ReadComponent(stream, source, *this, kClass, class_);
-    ScaleTo(SystemPixelsPerInch());
-    CreateHandle();
-  } catch (...) {
-    DestroyComponents();
-    throw;
-  }
+  // The whole stream is read before any window is made, and laid out for this screen, so
+  // that each window is made where and as it belongs.
+  fields_ = ReadComponent(stream, source, *this, kClass, class_);
+  ScaleTo(SystemPixelsPerInch());
 }
 
 // The controls go before the window that holds them.
@@ -111,7 +107,7 @@ void TForm::CreateWnd() {
   }
   // A window on a monitor of another scale than the screen's, which Windows 10 gives a
   // window of a program aware of each monitor's scale.
-  ScaleTo(WindowPixelsPerInch(Handle()));
+  ScaleTo(WindowPixelsPerInch(WindowHandle()));
 }
 
 void TForm::ScaleTo(int pixels_per_inch) {
@@ -120,14 +116,22 @@ void TForm::ScaleTo(int pixels_per_inch) {
   pixels_per_inch_ = pixels_per_inch;
 }
 
-void TForm::AssignFields() noexcept {
-  for (const auto& [field, component] : fields_) field->assign(*this, *component);
-  fields_.clear();
+TComponent* TForm::FieldObject(std::string_view name, const PublishedClass& type) const {
+  const auto field = std::ranges::find(class_.fields, name, &PublishedField::name);
+  if (field == class_.fields.end()) {
+    throw Exception(Cat("class ", class_.class_name, " has no published field '", name, "'"));
+  }
+  if (!field->type->InheritsFrom(type)) {
+    throw Exception(Cat("the published field '", name, "' of class ", class_.class_name,
+                        " holds a ", field->type->name, ", not a ", type.name));
+  }
+  const auto made = std::ranges::find(fields_, &*field, &FieldBinding::field);
+  return made != fields_.end() ? made->component : nullptr;
 }
 
 void TForm::SetColor(TColor color) {
   color_ = color;
-  if (Handle() != nullptr) ::InvalidateRect(Handle(), nullptr, TRUE);
+  if (HandleAllocated()) ::InvalidateRect(WindowHandle(), nullptr, TRUE);
 }
 
 void TForm::Show() {
@@ -150,11 +154,11 @@ void TForm::Show() {
 
 void TForm::Close() {
   if (Owner() != nullptr) Owner()->ComponentClosed(*this);
-  ::ShowWindow(Handle(), SW_HIDE);
+  if (HandleAllocated()) ::ShowWindow(WindowHandle(), SW_HIDE);
 }
 
 HWND TForm::FirstTabStop() const noexcept {
-  for (HWND child = ::GetWindow(Handle(), GW_CHILD); child != nullptr;
+  for (HWND child = ::GetWindow(WindowHandle(), GW_CHILD); child != nullptr;
        child = ::GetWindow(child, GW_HWNDNEXT)) {
     const auto style = static_cast<DWORD>(::GetWindowLongPtrA(child, GWL_STYLE));
     if ((style & WS_TABSTOP) != 0 && (style & WS_VISIBLE) != 0 && (style & WS_DISABLED) == 0) {
@@ -165,14 +169,14 @@ HWND TForm::FirstTabStop() const noexcept {
 }
 
 void TForm::RestoreFocus() const noexcept {
-  const bool saved = focused_ != nullptr && ::IsChild(Handle(), focused_);
+  const bool saved = focused_ != nullptr && ::IsChild(WindowHandle(), focused_);
   const HWND target = saved ? focused_ : FirstTabStop();
   if (target != nullptr) ::SetFocus(target);
 }
 
 void TForm::PaintBackground(HDC dc) const noexcept {
   RECT client{};
-  ::GetClientRect(Handle(), &client);
+  ::GetClientRect(WindowHandle(), &client);
   if (color_.system) {
     ::FillRect(dc, &client, ::GetSysColorBrush(static_cast<int>(color_.value)));
   } else {
@@ -186,7 +190,7 @@ LRESULT TForm::WndProc(UINT message, WPARAM wparam, LPARAM lparam) {
     case DM_GETDEFID: {
       // Enter presses the focused push button, as in a dialog.
       const HWND focus = ::GetFocus();
-      const bool push_button = focus != nullptr && ::GetParent(focus) == Handle() &&
+      const bool push_button = focus != nullptr && ::GetParent(focus) == WindowHandle() &&
                                (::SendMessageA(focus, WM_GETDLGCODE, 0, 0) &
                                 (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
       return push_button ? MAKELRESULT(::GetDlgCtrlID(focus), DC_HASDEFID) : 0;
@@ -194,7 +198,7 @@ LRESULT TForm::WndProc(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_ACTIVATE:
       if (LOWORD(wparam) == WA_INACTIVE) {
         const HWND focus = ::GetFocus();
-        if (focus != nullptr && ::IsChild(Handle(), focus)) focused_ = focus;
+        if (focus != nullptr && ::IsChild(WindowHandle(), focus)) focused_ = focus;
         break;
       }
       RestoreFocus();

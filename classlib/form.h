@@ -3,10 +3,8 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "classlib/component.h"
@@ -24,6 +22,12 @@ enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 // A top-level window built from a form stream: its own properties, its controls, their
 // event bindings. Keyboard navigation works as in a dialog (Tab, Shift+Tab, Space,
 // Enter); closing the application's main form ends the application.
+//
+// The constructor reads the stream and makes the controls; the windows are made once the
+// object is whole, when first needed (Handle, Show) or by the application's CreateForm,
+// so that the window's messages, from WM_NCCREATE on, reach the most derived WndProc. A
+// form class's published fields take the stream's objects as they are initialised (see
+// Published), so they are set however the form is constructed.
 //
 // The stream lays the form out for a 96-PPI screen. The form is scaled to its window's
 // pixels per inch before it shows: its place and size, its controls' and the fonts'
@@ -43,16 +47,6 @@ class TForm : public TWinControl {
         std::string_view source);
   ~TForm() override;
 
-  // Builds a form of class T and sets its published fields. The fields belong to T,
-  // whose members do not exist yet while TForm's constructor reads the stream: they are
-  // set here, once the whole object stands.
-  template <class T, class... Args>
-  static std::unique_ptr<T> Create(Args&&... args) {
-    auto form = std::make_unique<T>(std::forward<Args>(args)...);
-    form->AssignFields();
-    return form;
-  }
-
   void SetColor(TColor color);
 
   // The pixels per inch the form is laid out for now.
@@ -69,13 +63,24 @@ class TForm : public TWinControl {
   void Close();
 
  protected:
+  // The object that the stream made for the published field `name`, which holds a T;
+  // null when the stream made none. A form class initialises each published field with
+  // it, after TForm's constructor has read the stream:
+  //   TButton* Button1 = Published<TButton>("Button1");
+  // Raises Exception when the form class publishes no such field of that class.
+  template <class T>
+  [[nodiscard]] T* Published(std::string_view name) const {
+    // The reader gives a field only objects of its class or of one derived from it.
+    return static_cast<T*>(FieldObject(name, T::kClass));
+  }
+
   // Registers the form class's window class and makes the window where the stream placed
   // it; sides the stream left out are the system's choice.
   void CreateWnd() override;
   LRESULT WndProc(UINT message, WPARAM wparam, LPARAM lparam) override;
 
  private:
-  void AssignFields() noexcept;
+  [[nodiscard]] TComponent* FieldObject(std::string_view name, const PublishedClass& type) const;
   // Lays the form out for `pixels_per_inch`, from those it is laid out for now.
   void ScaleTo(int pixels_per_inch);
   [[nodiscard]] HWND FirstTabStop() const noexcept;

@@ -121,7 +121,7 @@ class Reader {
       throw Exception(
           Cat("class ", form_class_.class_name, " has no published method '", name, "'"));
     }
-    return [&root = root_, call = found->call](TObject* Sender) { call(root, Sender); };
+    return {&root_, found->method};
   }
 
   void BindField(const Object& object, const PublishedClass& type, TComponent& component) {

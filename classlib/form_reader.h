@@ -23,8 +23,9 @@ struct FieldBinding {
 // class `form_class` names with its fields and methods. Sets the root's properties, then
 // makes each object inside it from the class of a published field of that class name,
 // owned by the root and standing on the object it is read inside of; binds event
-// properties to the root's published methods. Returns the fields to set once the root's
-// object is whole. Raises Exception saying what is wrong and where, with `source` first.
+// properties to the root's published methods. Returns each published field that the
+// stream gave an object, with that object. Raises Exception saying what is wrong and
+// where, with `source` first.
 [[nodiscard]] std::vector<FieldBinding> ReadComponent(std::span<const std::uint8_t> stream,
                                                       std::string_view source, TComponent& root,
                                                       const PublishedClass& root_class,

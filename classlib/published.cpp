@@ -16,9 +16,13 @@ namespace {
 
 using formstream::Value;
 
-// Names are C strings. Comparing a std::string with one instantiates the comparison that
-// the standard library's random device also links; Keeper.exe then carries that one
-// function rather than the library's whole string instantiation.
+// Names are C strings, compared with the stream's std::string by its operator== for C
+// strings. That instantiates std::string::compare(const char*) here, the one function of
+// the standard library's out-of-line std::string code (libstdc++'s string-inst.o) that
+// Keeper.exe calls: the library calls it from code that std::runtime_error's strings
+// bring in. Names held as string views leave that function to string-inst.o, which then
+// joins the link whole and adds 20 KiB to Keeper.exe (its linker map, Keeper.exe.map,
+// names what each library member was linked for).
 struct NamedColor {
   const char* name = nullptr;
   TColor color;

@@ -2,8 +2,8 @@
 
 // What the classes publish to form streams. C++ cannot look members up by name, so each
 // class lists beside itself what a stream may set on its objects (PublishedClass), and a
-// form class lists the fields that receive the stream's objects and the methods its
-// events may name (FormClass). The form reader works from these tables alone.
+// form class lists the fields that take the stream's objects and the methods its events
+// may name (FormClass). The form reader works from these tables alone.
 
 #include <windows.h>
 
@@ -46,17 +46,17 @@ struct PublishedClass {
   [[nodiscard]] bool InheritsFrom(const PublishedClass& other) const noexcept;
 };
 
-// A field of a form class that receives the stream's object of the same name.
+// A field of a form class that takes the stream's object of the same name (see
+// TForm::Published).
 struct PublishedField {
   std::string_view name;
   const PublishedClass* type;  // the class of the objects it holds
-  void (*assign)(TComponent& form, TComponent& component);
 };
 
 // A method of a form class that event properties may name.
 struct PublishedMethod {
   std::string_view name;
-  void (*call)(TComponent& form, TObject* Sender);
+  TNotifyEvent::Method method;
 };
 
 struct FormClass {
@@ -94,18 +94,12 @@ constexpr PublishedProperty Event(std::string_view name) {
           }};
 }
 
-// Field<&TForm1::Button1>("Button1"): a published field of type T* for a class T that
-// publishes itself as T::kClass.
-template <auto kField>
+// Field<TButton>("Button1"): a published field that holds a T, a class that publishes
+// itself as T::kClass.
+template <class T>
 constexpr PublishedField Field(std::string_view name) {
-  using Traits = detail::MemberTraits<decltype(kField)>;
-  using Form = typename Traits::Owner;
-  using Component = std::remove_pointer_t<typename Traits::Pointee>;
-  static_assert(std::is_base_of_v<TComponent, Form> && std::is_base_of_v<TComponent, Component>);
-  return {name, &Component::kClass, [](TComponent& form, TComponent& component) {
-            // The reader assigns only objects of the field's class or one derived from it.
-            static_cast<Form&>(form).*kField = &static_cast<Component&>(component);
-          }};
+  static_assert(std::is_base_of_v<TComponent, T>);
+  return {name, &T::kClass};
 }
 
 // Method<&TForm1::Button1Click>("Button1Click"): a published TNotifyEvent handler.
@@ -113,8 +107,7 @@ template <auto kMethod>
 constexpr PublishedMethod Method(std::string_view name) {
   using Form = typename detail::MemberTraits<decltype(kMethod)>::Owner;
   static_assert(std::is_base_of_v<TComponent, Form>);
-  return {name,
-          [](TComponent& form, TObject* Sender) { (static_cast<Form&>(form).*kMethod)(Sender); }};
+  return {name, static_cast<TNotifyEvent::Method>(kMethod)};
 }
 
 // The values properties take, from what a stream holds. Each raises Exception saying

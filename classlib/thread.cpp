@@ -4,21 +4,15 @@ namespace classlib {
 
 namespace {
 
-// Objects whose thread the system refused and that would have freed themselves. They are
-// deleted by the next TThread constructor, on whichever thread runs it, so at most a
-// handful ever wait here. Guarded by refused_lock (statically initialised, never
-// destroyed, so it is safe even while the process exits).
-SRWLOCK refused_lock = SRWLOCK_INIT;
-TThread* refused_head = nullptr;
+// Deletes a self-owning object whose thread the system refused, on a pool thread.
+void CALLBACK DeleteRefused(PTP_CALLBACK_INSTANCE /*instance*/, void* thread) noexcept {
+  delete static_cast<TThread*>(thread);
+}
 
 }  // namespace
 
-TThread::TThread(bool CreateSuspended) {
-  // Both kinds start suspended: Resume releases the thread once the object is whole.
-  // CreateSuspended only tells who calls it, the derived constructor or the owner later.
-  static_cast<void>(CreateSuspended);
-  ReclaimRefused();
-
+TThread::TThread(bool CreateSuspended) : create_suspended_(CreateSuspended) {
+  // Suspended in either case: Execute may run only once the object is whole.
   // A stack size of 0 takes the reserve and commit that the executable's header names.
   handle_.reset(
       ::CreateThread(nullptr, 0, &TThread::ThreadProc, this, CREATE_SUSPENDED, &thread_id_));
@@ -35,35 +29,23 @@ TThread::~TThread() {
   WaitFor();
 }
 
+void TThread::AfterConstruction() {
+  if (!create_suspended_) Resume();
+}
+
 void TThread::Resume() {
-  if (!handle_) {
-    // The thread was refused, so Execute will never run to free the object: hand it to
-    // the class, which deletes it once this constructor chain is over.
-    if (free_on_terminate_ && !resumed_.exchange(true)) {
-      ::AcquireSRWLockExclusive(&refused_lock);
-      next_refused_ = refused_head;
-      refused_head = this;
-      ::ReleaseSRWLockExclusive(&refused_lock);
-    }
-    return;
+  if (resumed_.exchange(true)) return;
+  if (handle_) {
+    ::ResumeThread(handle_.get());
+  } else if (free_on_terminate_) {
+    // Execute will never run to free the object: a pool thread does, as the object's own
+    // thread would have once Execute returned.
+    static_cast<void>(::TrySubmitThreadpoolCallback(&DeleteRefused, this, nullptr));
   }
-  if (!resumed_.exchange(true)) ::ResumeThread(handle_.get());
 }
 
 void TThread::WaitFor() const noexcept {
   if (handle_) ::WaitForSingleObject(handle_.get(), INFINITE);
-}
-
-void TThread::ReclaimRefused() noexcept {
-  ::AcquireSRWLockExclusive(&refused_lock);
-  TThread* list = refused_head;
-  refused_head = nullptr;
-  ::ReleaseSRWLockExclusive(&refused_lock);
-  while (list != nullptr) {
-    TThread* const next = list->next_refused_;
-    delete list;
-    list = next;
-  }
 }
 
 DWORD WINAPI TThread::ThreadProc(LPVOID parameter) {

@@ -11,16 +11,30 @@ namespace classlib {
 // A thread object in the manner of a RAD class library's thread class: derive, override
 // Execute, construct. Execute runs on a thread of its own.
 //
-// Execute never runs on a half-built object: the operating-system thread is always
-// created suspended and is released only by Resume(), which a derived class calls as the
-// last step of its constructor (with CreateSuspended false) or whoever owns a suspended
-// thread calls later. By then every constructor in the chain has finished, so the
+// How a thread starts. The operating-system thread is made suspended in TThread's
+// constructor, whatever CreateSuspended says, and is released by Resume. C++ has no step
+// that runs after the most derived constructor, so that constructor takes the step
+// itself: its last statement is AfterConstruction(), which calls Resume unless the thread
+// was made with CreateSuspended true.
+//  - Made with CreateSuspended false, the thread runs once its constructor has returned.
+//    A class meant to be derived from leaves AfterConstruction to its derived classes:
+//    called earlier, it would let Execute run on a half-built object. A class that is
+//    derived from TThread and calls neither AfterConstruction nor Resume never runs.
+//  - Made with CreateSuspended true, it stays suspended until its owner calls Resume;
+//    AfterConstruction leaves it so. A thread that owns itself (FreeOnTerminate) is its
+//    own owner: its constructor may call Resume as its last step instead.
+// Either way Execute begins only once every constructor in the chain has finished, so the
 // virtual call reaches the most derived Execute.
 //
 // With FreeOnTerminate set the object deletes itself once Execute has returned; its
-// creator must then keep no pointer to it. If the system refuses to create the thread,
-// nothing is raised and Execute never runs; a self-owning object of such a thread is
-// reclaimed later by the class itself (see Resume), so refused threads do not pile up.
+// creator keeps no pointer to it, as the object may be gone as soon as the step that
+// starts it returns. FreeOnTerminate is set before that step.
+//
+// If the system refuses to create the thread, nothing is raised and Execute never runs
+// (Started is false). A refused thread that owns itself is deleted when it would have
+// started, on a thread of the system's thread pool, as its own thread would have deleted
+// it once Execute returned; should the system not even take that small work item, the
+// object stays.
 //
 // Each thread gets the stack reserve that the executable's header names (1 MiB for ours):
 // the shell calls a thread may make run extensions and compatibility code of their own
@@ -31,7 +45,8 @@ class TThread {
   TThread(const TThread&) = delete;
   TThread& operator=(const TThread&) = delete;
   // An owner that deletes a running thread (FreeOnTerminate false) first calls Terminate
-  // and WaitFor: the derived part of the object is gone by the time ~TThread runs.
+  // and WaitFor: the derived part of the object is gone by the time ~TThread runs. A
+  // thread that never started ends without running Execute.
   virtual ~TThread();
 
   // Starts a thread that has not run yet; on a running thread it changes nothing.
@@ -49,16 +64,21 @@ class TThread {
   [[nodiscard]] bool Started() const noexcept { return static_cast<bool>(handle_); }
 
  protected:
+  // The last step of the most derived constructor: starts the thread unless it was made
+  // with CreateSuspended true.
+  void AfterConstruction();
   virtual void Execute() = 0;
 
  private:
   static DWORD WINAPI ThreadProc(LPVOID parameter);
-  static void ReclaimRefused() noexcept;
 
   UniqueHandle handle_;
   // Tells the destructor that it runs on the object's own thread, after Execute.
   DWORD thread_id_ = 0;
+  bool create_suspended_;
   std::atomic<bool> terminated_{false};
+  // Set by the first Resume, which releases the thread or, for a refused thread that
+  // owns itself, hands the object to the thread pool.
   std::atomic<bool> resumed_{false};
   // Set when the object is destroyed before its thread was ever released: the thread
   // then returns without calling Execute.
@@ -66,7 +86,6 @@ class TThread {
   // Written by the creator before Resume, read by the thread after Execute: the start of
   // the thread orders the two.
   bool free_on_terminate_ = false;
-  TThread* next_refused_ = nullptr;
 };
 
 }  // namespace classlib

@@ -141,6 +141,18 @@ void TWinControl::ScaleContents(int to, int from) {
   }
 }
 
+HWND TWinControl::Handle() {
+  HandleNeeded();
+  return window_.get();
+}
+
+void TWinControl::HandleNeeded() {
+  if (window_) return;
+  // The parent's window is made with those of its controls, this one's among them.
+  if (parent_ != nullptr) parent_->HandleNeeded();
+  if (!window_) CreateHandle();
+}
+
 void TWinControl::CreateHandle() {
   CreateWnd();
   ::SendMessageA(window_.get(), WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), FALSE);
@@ -168,7 +180,7 @@ void TWinControl::TakeBoundsFromWindow() noexcept {
   RECT rect{};
   ::GetWindowRect(window_.get(), &rect);
   if (parent_ != nullptr) {
-    ::MapWindowPoints(nullptr, parent_->Handle(), reinterpret_cast<POINT*>(&rect), 2);
+    ::MapWindowPoints(nullptr, parent_->WindowHandle(), reinterpret_cast<POINT*>(&rect), 2);
   }
   bounds_ = {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
 }
@@ -188,7 +200,7 @@ void TWinControl::Unbind(HWND window) noexcept {
 LRESULT TWinControl::WndProc(UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_COMMAND && lparam != 0) {
     const auto from = reinterpret_cast<HWND>(lparam);
-    const auto control = std::ranges::find(controls_, from, &TWinControl::Handle);
+    const auto control = std::ranges::find(controls_, from, &TWinControl::WindowHandle);
     if (control != controls_.end()) return (*control)->WndProc(CN_COMMAND, wparam, lparam);
   }
   return DefaultHandler(message, wparam, lparam);

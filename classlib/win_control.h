@@ -25,10 +25,11 @@ inline constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
 // notifications its controls' windows send it to those controls' WndProc (CN_COMMAND), so
 // a button handles its own click.
 //
-// The windows are made by CreateHandle once the properties are read: a window made where
-// and as it belongs costs no moves and renames afterwards. A control's window is made
-// before those of its controls, which follow in tab order: the dialog keyboard interface
-// walks the controls in the order they were created.
+// The windows are made when first needed (HandleNeeded), once the object is whole and its
+// properties are read: a window made where and as it belongs costs no moves and renames
+// afterwards, and its messages reach the most derived WndProc. A control's window is made
+// after its parent's and before those of its controls, which follow in tab order: the
+// dialog keyboard interface walks the controls in the order they were created.
 class TWinControl : public TComponent {
  public:
   // Left, Top, Width, Height, Caption and Font.*, for every windowed control.
@@ -36,8 +37,11 @@ class TWinControl : public TComponent {
 
   ~TWinControl() override;
 
-  // Null until CreateHandle.
-  [[nodiscard]] HWND Handle() const noexcept { return window_.get(); }
+  // The window; made here, with its parent's and its controls', if it does not exist yet.
+  [[nodiscard]] HWND Handle();
+  [[nodiscard]] bool HandleAllocated() const noexcept { return static_cast<bool>(window_); }
+  // Makes the window, and first its parent's, unless it exists.
+  void HandleNeeded();
 
   // The control whose window holds this one's; set before the windows are made.
   [[nodiscard]] TWinControl* Parent() const noexcept { return parent_; }
@@ -54,9 +58,6 @@ class TWinControl : public TComponent {
   [[nodiscard]] int TabOrder() const noexcept { return tab_order_; }
   void SetTabOrder(int value) noexcept { tab_order_ = value; }
 
-  // Makes the window, then those of the controls on it in tab order. The parent's window
-  // must exist.
-  void CreateHandle();
   // A font the stream described is made here, so that a font the system refuses is
   // reported with the object that describes it.
   void Loaded() override;
@@ -69,12 +70,14 @@ class TWinControl : public TComponent {
  protected:
   TWinControl(TComponent* Owner, const Bounds& bounds);
 
+  // The window, null while it does not exist; never makes it.
+  [[nodiscard]] HWND WindowHandle() const noexcept { return window_.get(); }
   // Makes the window with MakeWindow: each kind of control names its class and style.
   virtual void CreateWnd() = 0;
   // Makes the window at `at` with the caption, on the parent's window with the control's
   // identifier when it has a parent. A window of a class registered with WindowProc is
-  // bound to this object from its first message on; one of a system class is subclassed
-  // once made.
+  // bound to this object from WM_NCCREATE on (the few messages before it, such as
+  // WM_GETMINMAXINFO, get DefWindowProcA); one of a system class is subclassed once made.
   void MakeWindow(const char* window_class, DWORD style, const Bounds& at);
   // Takes the bounds that the system gave the window.
   void TakeBoundsFromWindow() noexcept;
@@ -88,8 +91,9 @@ class TWinControl : public TComponent {
   // The window class's own handling of a message.
   [[nodiscard]] LRESULT DefaultHandler(UINT message, WPARAM wparam, LPARAM lparam) const;
 
-  // The procedure of every window class a control registers. Messages before the binding
-  // go to DefWindowProcA; the binding ends at WM_NCDESTROY.
+  // The procedure of every window class a control registers. It binds the window to its
+  // object at WM_NCCREATE; messages before the binding go to DefWindowProcA; the binding
+  // ends at WM_NCDESTROY.
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam,
                                      LPARAM lparam) noexcept;
 
@@ -100,6 +104,9 @@ class TWinControl : public TComponent {
   // the dialog keyboard interface sends on Enter and Escape.
   static constexpr int kFirstControlId = 100;
 
+  // Makes the window, then those of the controls on it in tab order. The parent's window
+  // exists.
+  void CreateHandle();
   // The font the control draws in: its parent's, unless its stream describes one of its
   // own (a control without a parent always has its own). Made on first use.
   [[nodiscard]] bool UsesParentFont() const noexcept;

@@ -6,14 +6,16 @@
 #    ("classlib/form.h").
 #  - The warnings, for C and C++ sources (never for resource scripts) of the project's own
 #    targets: those added as SYSTEM (GoogleTest) keep their own. KEEPER_WERROR turns
-#    warnings into errors.
+#    warnings into errors. It is off unless asked for, so that a compiler newer than this
+#    machine's, which may warn where this one does not, still builds the sources; the test
+#    command (scripts/test.sh), which CI runs, turns it on.
 #  - On Linux, AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer (part of ASan
 #    there) for the host tree's tests.
 #  - On Windows, one self-contained file, hardened, and the same bytes from the same sources
 #    wherever they are built.
 include_guard(GLOBAL)
 
-option(KEEPER_WERROR "Treat compiler warnings as errors" ON)
+option(KEEPER_WERROR "Treat compiler warnings as errors" OFF)
 
 if(WIN32)
   # Line tables and function names for every program, so that the shipped executable's
@@ -63,8 +65,10 @@ else()
 endif()
 
 set(keeper_warnings -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  # GCC 12 reports false -Wrestrict overlaps inside libstdc++'s std::string (GCC PR 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+  # From GCC 12 on, -Wrestrict reports false overlaps inside libstdc++'s std::string at -O2
+  # and above (GCC PR 105329: `s = "a";` is enough); GCC 11 reports none. No release since
+  # 12 is known to be free of it.
   list(APPEND keeper_warnings -Wno-restrict)
 endif()
 if(KEEPER_WERROR)

@@ -52,7 +52,7 @@ fi
 
 build() {  # TREE
   echo "== build: $1"
-  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"
+  cmake --preset "$1" -DKEEPER_WERROR=ON >/dev/null && cmake --build --preset "$1" -j "$jobs"
 }
 
 step "build: host" build host

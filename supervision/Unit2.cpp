@@ -4,8 +4,8 @@
 
 TMyThread::TMyThread(bool CreateSuspended) : TThread(CreateSuspended) {
   SetFreeOnTerminate(true);
-  // The object is whole from here on, so the thread may start: its first probe follows
-  // at once.
+  // The watchdog owns itself, so it is its own owner that resumes it, made suspended or
+  // not: the object is whole from here on, and the first probe follows at once.
   Resume();
 }
 

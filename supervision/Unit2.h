@@ -12,6 +12,8 @@ class TMyThread : public classlib::TThread {
   // launch take.
   static constexpr DWORD kCycleMs = 1000;
 
+  // Runs once the constructor has returned, whatever CreateSuspended says: the base is
+  // made with it, and the constructor's last step resumes the thread.
   explicit TMyThread(bool CreateSuspended);
   ~TMyThread() override;
 

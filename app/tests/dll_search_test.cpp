@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/tests/host_status.h"
 #include "tests/testbed/processes.h"
 #include "tests/testbed/program_info.h"
 #include "tests/testbed/stand_in.h"
@@ -20,9 +21,10 @@ std::optional<DWORD> RunHost(const std::string& host, const std::string& argumen
 }
 
 TEST(DllSearch, APlantedDllLoadsOnlyWithoutTheStartUpStep) {
-  EXPECT_EQ(RunHost("dll_search_host.exe"), std::optional<DWORD>(0))
+  EXPECT_EQ(RunHost("dll_search_host.exe"), std::optional<DWORD>(hosts::kPlantedDllLoaded))
       << "the planted DLL did not load at all";
-  EXPECT_EQ(RunHost("dll_search_host.exe", "system-folder-only"), std::optional<DWORD>(1))
+  EXPECT_EQ(RunHost("dll_search_host.exe", "system-folder-only"),
+            std::optional<DWORD>(hosts::kPlantedDllNotLoaded))
       << "the planted DLL loaded after the start-up step";
 }
 
@@ -35,11 +37,14 @@ using DllSearchOnWindows7 = testbed::TargetTestBase;
 TEST_F(DllSearchOnWindows7, TheTargetStartsWithTheShellFromTheSystemFolder) {
   const std::optional<DWORD> faults = RunHost("windows7_host.exe");
   ASSERT_TRUE(faults.has_value()) << "the host did not end";
-  EXPECT_EQ(*faults & 1, 0u) << "the start-up step left the current folder in the search";
-  EXPECT_EQ(*faults & 2, 0u) << "the shell's library was not asked for";
-  EXPECT_EQ(*faults & 4, 0u) << "the shell's library was asked for other than by its full path "
-                                "in the system folder with LOAD_WITH_ALTERED_SEARCH_PATH";
-  EXPECT_EQ(*faults & ~7u, 0u) << "the host failed otherwise: " << *faults;
+  EXPECT_EQ(*faults & hosts::kCurrentFolderSearched, 0u)
+      << "the start-up step left the current folder in the search";
+  EXPECT_EQ(*faults & hosts::kShellNotAskedFor, 0u) << "the shell's library was not asked for";
+  EXPECT_EQ(*faults & hosts::kShellNotByFullPath, 0u)
+      << "the shell's library was asked for other than by its full path in the system folder "
+         "with LOAD_WITH_ALTERED_SEARCH_PATH";
+  EXPECT_EQ(*faults & ~static_cast<DWORD>(hosts::kEveryWindows7Fault), 0u)
+      << "the host failed otherwise: " << *faults;
   EXPECT_EQ(testbed::WaitForLaunches(1).size(), 1u) << "the target was not started";
 }
 

@@ -2,6 +2,7 @@
 // Common Controls 6 buttons, and at 150 % the form is scaled.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "app/Unit1.h"
@@ -44,12 +45,27 @@ TEST_F(Unit1, ButtonsRunTheCheckAndStartAndTheWatchdog) {
   EXPECT_GE(testbed::WaitForLaunches(1).size(), 1U);
 }
 
+// However Form1 is constructed, its fields hold the resource's buttons, and each button's
+// click is its handler bound to that form: the method pointer and its object.
+TEST(Unit1Buttons, AreBoundToTheirHandlersHoweverForm1IsConstructed) {
+  TForm1 on_the_stack(nullptr);
+  const auto on_the_heap = std::make_unique<TForm1>(nullptr);
+  for (TForm1* const form : {&on_the_stack, on_the_heap.get()}) {
+    ASSERT_NE(form->Button1, nullptr);
+    ASSERT_NE(form->Button2, nullptr);
+    EXPECT_EQ(form->Button1->Name(), "Button1");
+    EXPECT_EQ(form->Button2->Name(), "Button2");
+    EXPECT_TRUE(form->Button1->OnClick == classlib::TNotifyEvent(form, &TForm1::Button1Click));
+    EXPECT_TRUE(form->Button2->OnClick == classlib::TNotifyEvent(form, &TForm1::Button2Click));
+  }
+}
+
 // The program's manifest (Keeper's, which this test program carries too) takes Common
 // Controls 6: the buttons' window class is comctl32's, whose procedure draws them in the
 // system's visual style, not user32's.
 TEST(Unit1Buttons, AreThoseOfCommonControls6) {
-  const auto form = classlib::TForm::Create<TForm1>(nullptr);
-  for (const TButton* button : {form->Button1, form->Button2}) {
+  const auto form = std::make_unique<TForm1>(nullptr);
+  for (TButton* button : {form->Button1, form->Button2}) {
     SCOPED_TRACE(button->Name());
     // The class's own procedure, whatever subclassed the window.
     const auto procedure =
@@ -70,36 +86,28 @@ TEST(Unit1Buttons, AreThoseOfCommonControls6) {
 TEST(Unit1At144PixelsPerInch, Form1ItsButtonsAndTheirFontAreScaled) {
   constexpr int kPixelsPerInch = 144;
   ASSERT_EQ(testbed::ScreenPixelsPerInch(), kPixelsPerInch) << "the display is not at 150 %";
-  const auto scaled = [](int length) { return ::MulDiv(length, kPixelsPerInch, 96); };
+  const auto scaled = [](const testbed::Placement& design) {
+    return testbed::ScaledFrom96(design, kPixelsPerInch);
+  };
 
-  const auto form = classlib::TForm::Create<TForm1>(nullptr);
+  const auto form = std::make_unique<TForm1>(nullptr);
   EXPECT_EQ(form->PixelsPerInch(), kPixelsPerInch);
-  RECT outer{};
-  ::GetWindowRect(form->Handle(), &outer);
-  EXPECT_EQ(outer.left, scaled(192));
-  EXPECT_EQ(outer.top, scaled(107));
-  EXPECT_EQ(outer.right - outer.left, scaled(870));
-  EXPECT_EQ(outer.bottom - outer.top, scaled(640));
+  EXPECT_EQ(testbed::PlacementOf(testbed::ScreenRect(form->Handle())),
+            scaled({192, 107, 870, 640}));
 
   struct Case {
-    const TButton* button = nullptr;
-    classlib::Bounds design;
+    TButton* button = nullptr;
+    testbed::Placement design;
   };
   for (const Case& c :
        {Case{form->Button1, {72, 72, 137, 73}}, Case{form->Button2, {248, 56, 193, 73}}}) {
     SCOPED_TRACE(c.button->Name());
-    RECT rect{};
-    ::GetWindowRect(c.button->Handle(), &rect);
-    ::MapWindowPoints(nullptr, form->Handle(), reinterpret_cast<POINT*>(&rect), 2);
-    EXPECT_EQ(rect.left, scaled(c.design.left));
-    EXPECT_EQ(rect.top, scaled(c.design.top));
-    EXPECT_EQ(rect.right - rect.left, scaled(c.design.width));
-    EXPECT_EQ(rect.bottom - rect.top, scaled(c.design.height));
+    EXPECT_EQ(testbed::PlacementOf(testbed::RectInParent(c.button->Handle())), scaled(c.design));
     LOGFONTA font{};
     const auto handle =
         reinterpret_cast<HFONT>(::SendMessageA(c.button->Handle(), WM_GETFONT, 0, 0));
     ASSERT_EQ(::GetObjectA(handle, sizeof font, &font), static_cast<int>(sizeof font));
-    EXPECT_EQ(font.lfHeight, scaled(-11));
+    EXPECT_EQ(font.lfHeight, ::MulDiv(-11, kPixelsPerInch, 96));
     EXPECT_STREQ(font.lfFaceName, "MS Sans Serif");
   }
 }

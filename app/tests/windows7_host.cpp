@@ -3,22 +3,17 @@
 // LoadLibraryExA refuses the LOAD_LIBRARY_SEARCH_* flags with ERROR_INVALID_PARAMETER.
 //   windows7_host
 // runs Keeper's start-up step, launches the target once and returns what went otherwise
-// than such a system allows, as a sum of Fault bits; 0 when nothing did.
+// than such a system allows, as a sum of hosts::Windows7Fault bits; 0 when nothing did.
 #include <windows.h>
 
 #include <string>
 
 #include "app/dll_search.h"
+#include "app/tests/host_status.h"
 #include "supervision/target.h"
 #include "tests/testbed/import_slot.h"
 
 namespace {
-
-enum Fault : int {
-  kCurrentFolderSearched = 1,  // the start-up step did not call SetDllDirectoryA("")
-  kShellNotAskedFor = 2,
-  kShellNotByFullPath = 4,  // nor with LOAD_WITH_ALTERED_SEARCH_PATH alone
-};
 
 constexpr DWORD kSearchFlags = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR |
                                LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_USER_DIRS |
@@ -84,8 +79,8 @@ int main() {
   supervision::LaunchTarget();
 
   int faults = 0;
-  if (!current_folder_left) faults |= kCurrentFolderSearched;
-  if (!shell_asked_for) faults |= kShellNotAskedFor;
-  if (!shell_by_full_path) faults |= kShellNotByFullPath;
+  if (!current_folder_left) faults |= hosts::kCurrentFolderSearched;
+  if (!shell_asked_for) faults |= hosts::kShellNotAskedFor;
+  if (!shell_by_full_path) faults |= hosts::kShellNotByFullPath;
   return faults;
 }

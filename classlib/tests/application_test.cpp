@@ -16,7 +16,7 @@ using classlib::TForm;
 
 class TResourceForm : public TForm {
  public:
-  TButton* Button1 = nullptr;
+  TButton* Button1 = Published<TButton>("Button1");
   void Button1Click(classlib::TObject* /*Sender*/) { ++clicks; }
 
   explicit TResourceForm(classlib::TComponent* Owner);
@@ -24,8 +24,7 @@ class TResourceForm : public TForm {
   int clicks = 0;
 };
 
-constexpr classlib::PublishedField kFields[] = {
-    classlib::Field<&TResourceForm::Button1>("Button1")};
+constexpr classlib::PublishedField kFields[] = {classlib::Field<TButton>("Button1")};
 constexpr classlib::PublishedMethod kMethods[] = {
     classlib::Method<&TResourceForm::Button1Click>("Button1Click")};
 constexpr classlib::FormClass kResourceFormClass{"TResourceForm", kFields, kMethods};

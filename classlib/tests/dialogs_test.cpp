@@ -25,8 +25,7 @@ using window_test::TTestForm;
 class Dialogs : public ::testing::Test {
  protected:
   void SetUp() override {
-    form_ = classlib::TForm::Create<TTestForm>(nullptr,
-                                               window_test::StreamOf(window_test::kTestFormText));
+    form_ = std::make_unique<TTestForm>(nullptr, window_test::StreamOf(window_test::kTestFormText));
     form_->Show();
     ASSERT_TRUE(testbed::PumpUntil([this] { return ::GetActiveWindow() == form_->Handle(); }));
   }
@@ -74,17 +73,17 @@ HWND VisibleBox() noexcept {
 
 // What happens to an open box from outside its button.
 enum class Intrusion {
-  kQuitFromAnotherThread,  // a request to end the program, posted to the box's thread
+  kQuitFromAnotherThread,  // a WM_QUIT, posted to the box's thread
   kBoxDestroyed,           // MessageBoxA then returns 0
-  kQuitTakenByTheLoop,     // a modal loop that takes the request, ends the box and keeps it
+  kQuitTakenByTheLoop,     // a modal loop that takes the WM_QUIT, ends the box, keeps it
 };
 
 thread_local Intrusion timer_intrusion = Intrusion::kBoxDestroyed;
 constexpr int kTakenQuitCode = 5;
 
 // Runs on the box's thread inside its modal loop, which dispatches the timer. Taking the
-// request to end and destroying the box is what a modal loop that keeps the request does,
-// as seen from the box's caller: MessageBoxA gives 0 and no request is left.
+// WM_QUIT and destroying the box is what a modal loop that keeps the WM_QUIT does, as seen
+// from the box's caller: MessageBoxA gives 0 and no WM_QUIT is left.
 void CALLBACK IntrudeOnTimer(HWND /*window*/, UINT /*message*/, UINT_PTR timer,
                              DWORD /*time*/) noexcept {
   const HWND box = VisibleBox();
@@ -98,16 +97,16 @@ void CALLBACK IntrudeOnTimer(HWND /*window*/, UINT /*message*/, UINT_PTR timer,
   ::DestroyWindow(box);
 }
 
-TEST_F(Dialogs, ShowMessageReturnsHoweverTheBoxWentAndPassesOnARequestToEnd) {
+TEST_F(Dialogs, ShowMessageReturnsHoweverTheBoxWentAndPassesOnAWmQuit) {
   constexpr WPARAM kPostedQuitCode = 3;
   const struct {
     const char* name = nullptr;
     Intrusion intrusion = Intrusion::kBoxDestroyed;
     std::optional<WPARAM> quit_after;  // what ends the caller's message loop afterwards
   } cases[] = {
-      {"a request to end from another thread", Intrusion::kQuitFromAnotherThread, kPostedQuitCode},
+      {"a WM_QUIT from another thread", Intrusion::kQuitFromAnotherThread, kPostedQuitCode},
       {"the box destroyed", Intrusion::kBoxDestroyed, std::nullopt},
-      {"a request to end that the loop keeps", Intrusion::kQuitTakenByTheLoop, kTakenQuitCode},
+      {"a WM_QUIT that the loop keeps", Intrusion::kQuitTakenByTheLoop, kTakenQuitCode},
   };
   const DWORD gui_thread = ::GetCurrentThreadId();
   for (const auto& row : cases) {

@@ -14,6 +14,7 @@
 #include "classlib/tests/test_form.h"
 #include "tests/testbed/input.h"
 #include "tests/testbed/waiting.h"
+#include "tests/testbed/window_lookup.h"
 
 namespace {
 
@@ -23,14 +24,7 @@ using window_test::TButton;
 using window_test::TTestForm;
 
 std::unique_ptr<TTestForm> NewTestForm(std::span<const std::uint8_t> stream) {
-  return classlib::TForm::Create<TTestForm>(nullptr, stream);
-}
-
-RECT ClientRectOf(HWND control) {
-  RECT rect{};
-  ::GetWindowRect(control, &rect);
-  ::MapWindowPoints(nullptr, ::GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
-  return rect;
+  return std::make_unique<TTestForm>(nullptr, stream);
 }
 
 std::string Replaced(std::string text, std::string_view from, std::string_view to) {
@@ -44,12 +38,8 @@ TEST(Form, GoodStreamSetsLayoutFieldsFontAndEvents) {
   const auto form = NewTestForm(StreamOf(kTestFormText));
   const HWND window = form->Handle();
 
-  RECT outer{};
-  ::GetWindowRect(window, &outer);
-  EXPECT_EQ(outer.left, 100);
-  EXPECT_EQ(outer.top, 80);
-  EXPECT_EQ(outer.right - outer.left, 400);
-  EXPECT_EQ(outer.bottom - outer.top, 300);
+  EXPECT_EQ(testbed::PlacementOf(testbed::ScreenRect(window)),
+            (testbed::Placement{100, 80, 400, 300}));
   std::array<char, 64> caption{};
   ::GetWindowTextA(window, caption.data(), static_cast<int>(caption.size()));
   EXPECT_STREQ(caption.data(), "Test form");
@@ -58,11 +48,8 @@ TEST(Form, GoodStreamSetsLayoutFieldsFontAndEvents) {
   ASSERT_NE(form->Button1, nullptr);
   ASSERT_NE(form->Button2, nullptr);
   EXPECT_EQ(form->Button1->Name(), "Button1");
-  const RECT first = ClientRectOf(form->Button1->Handle());
-  EXPECT_EQ(first.left, 16);
-  EXPECT_EQ(first.top, 24);
-  EXPECT_EQ(first.right - first.left, 100);
-  EXPECT_EQ(first.bottom - first.top, 30);
+  EXPECT_EQ(testbed::PlacementOf(testbed::RectInParent(form->Button1->Handle())),
+            (testbed::Placement{16, 24, 100, 30}));
 
   LOGFONTA font{};
   const auto hfont =
@@ -83,6 +70,47 @@ TEST(Form, GoodStreamSetsLayoutFieldsFontAndEvents) {
   EXPECT_EQ(form->last_sender, form->Button2);
 }
 
+// A form class that notes every message its window's procedure hands it.
+class TNotingForm : public TTestForm {
+ public:
+  using TTestForm::TTestForm;
+
+  std::vector<UINT> seen;
+
+ protected:
+  LRESULT WndProc(UINT message, WPARAM wparam, LPARAM lparam) override {
+    seen.push_back(message);
+    return TTestForm::WndProc(message, wparam, lparam);
+  }
+};
+
+// The window is made once the object is whole, so that the messages sent while it is made
+// reach the most derived class's WndProc, the first of them WM_NCCREATE.
+TEST(Form, MessagesWhileItsWindowIsMadeReachTheDerivedClass) {
+  TNotingForm form(nullptr, StreamOf(kTestFormText));
+  EXPECT_FALSE(form.HandleAllocated()) << "the window was made before the object was whole";
+  ASSERT_NE(form.Handle(), nullptr);
+  ASSERT_FALSE(form.seen.empty()) << "no message reached the derived class";
+  EXPECT_EQ(form.seen.front(), static_cast<UINT>(WM_NCCREATE));
+  EXPECT_NE(std::ranges::find(form.seen, static_cast<UINT>(WM_CREATE)), form.seen.end());
+}
+
+// A form class's fields take the stream's objects however the form is constructed, and a
+// click reaches the handler that the stream names.
+TEST(Form, FieldsAreSetAndClicksReachTheirHandlersHoweverTheFormIsConstructed) {
+  const std::vector<std::uint8_t> stream = StreamOf(kTestFormText);
+  TTestForm on_the_stack(nullptr, stream);
+  const auto on_the_heap = std::make_unique<TTestForm>(nullptr, stream);
+  for (TTestForm* const form : {&on_the_stack, on_the_heap.get()}) {
+    ASSERT_NE(form->Button1, nullptr);
+    ASSERT_NE(form->Button2, nullptr);
+    EXPECT_EQ(form->Button1->Name(), "Button1");
+    ::SendMessageA(form->Button1->Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(form->clicks1, 1);
+    EXPECT_EQ(form->last_sender, form->Button1);
+  }
+}
+
 LONG FontHeightOf(HWND control) {
   LOGFONTA font{};
   const auto handle = reinterpret_cast<HFONT>(::SendMessageA(control, WM_GETFONT, 0, 0));
@@ -100,8 +128,8 @@ TEST(Form, RescalesWhenItsMonitorChangesScale) {
     RECT suggested;
   };
   struct Button {
-    const TButton* button = nullptr;
-    classlib::Bounds design;
+    TButton* button = nullptr;
+    testbed::Placement design;
   };
   const Button buttons[] = {{form->Button1, {16, 24, 100, 30}},
                             {form->Button2, {140, 24, 110, 32}}};
@@ -117,15 +145,11 @@ TEST(Form, RescalesWhenItsMonitorChangesScale) {
     EXPECT_TRUE(::EqualRect(&outer, &step.suggested))
         << "the form is at " << outer.left << "," << outer.top << " to " << outer.right << ","
         << outer.bottom;
-    const auto scaled = [&step](int length) { return ::MulDiv(length, step.pixels_per_inch, 96); };
     for (const Button& b : buttons) {
       SCOPED_TRACE(b.button->Name());
-      const RECT rect = ClientRectOf(b.button->Handle());
-      EXPECT_EQ(rect.left, scaled(b.design.left));
-      EXPECT_EQ(rect.top, scaled(b.design.top));
-      EXPECT_EQ(rect.right - rect.left, scaled(b.design.width));
-      EXPECT_EQ(rect.bottom - rect.top, scaled(b.design.height));
-      EXPECT_EQ(FontHeightOf(b.button->Handle()), scaled(-11));
+      EXPECT_EQ(testbed::PlacementOf(testbed::RectInParent(b.button->Handle())),
+                testbed::ScaledFrom96(b.design, step.pixels_per_inch));
+      EXPECT_EQ(FontHeightOf(b.button->Handle()), ::MulDiv(-11, step.pixels_per_inch, 96));
     }
   }
 }

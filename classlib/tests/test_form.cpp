@@ -8,8 +8,8 @@ namespace window_test {
 namespace {
 
 constexpr classlib::PublishedField kFields[] = {
-    classlib::Field<&TTestForm::Button1>("Button1"),
-    classlib::Field<&TTestForm::Button2>("Button2"),
+    classlib::Field<TButton>("Button1"),
+    classlib::Field<TButton>("Button2"),
 };
 constexpr classlib::PublishedMethod kMethods[] = {
     classlib::Method<&TTestForm::Button1Click>("Button1Click"),

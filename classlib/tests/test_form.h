@@ -21,8 +21,8 @@ using classlib::TObject;
 // Two buttons and two handlers; Button1Click raises whatever `raise` raises, if set.
 class TTestForm : public classlib::TForm {
  public:
-  TButton* Button1 = nullptr;
-  TButton* Button2 = nullptr;
+  TButton* Button1 = Published<TButton>("Button1");
+  TButton* Button2 = Published<TButton>("Button2");
   void Button1Click(TObject* Sender);
   void Button2Click(TObject* Sender);
 

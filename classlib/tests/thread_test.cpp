@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "classlib/thread.h"
 #include "classlib/unique_handle.h"
@@ -19,9 +20,12 @@ bool Signalled(const UniqueHandle& event, DWORD timeout_ms = 10000) {
   return ::WaitForSingleObject(event.get(), timeout_ms) == WAIT_OBJECT_0;
 }
 
-// Records what Execute saw and when the object goes away. Its constructor dawdles after
-// the base is built, which is when a thread that started too early would run Execute on
-// a half-built object.
+// How long a Probe's constructor gives a thread that was released too early to show it.
+constexpr DWORD kEarlyStartWindowMs = 500;
+
+// Records what Execute saw and when the object goes away. Its constructor waits after the
+// base is built, which is when a thread that started too early would run Execute on a
+// half-built object, and ends with AfterConstruction whatever it was made as.
 class Probe : public TThread {
  public:
   Probe(bool create_suspended, bool free_on_terminate, HANDLE executed, HANDLE destroyed,
@@ -31,9 +35,9 @@ class Probe : public TThread {
         destroyed_(destroyed),
         loop_(loop_until_terminated) {
     SetFreeOnTerminate(free_on_terminate);
-    ::Sleep(20);
+    ::WaitForSingleObject(executed_, kEarlyStartWindowMs);
     whole_ = true;
-    if (!create_suspended) Resume();
+    AfterConstruction();
   }
   ~Probe() override {
     if (destroyed_ != nullptr) ::SetEvent(destroyed_);
@@ -46,7 +50,7 @@ class Probe : public TThread {
  protected:
   void Execute() override {
     saw_terminated_at_start = Terminated();
-    saw_whole = whole_;
+    saw_whole = whole_.load();
     ++runs;
     ::SetEvent(executed_);
     while (loop_ && !Terminated()) ::Sleep(5);
@@ -56,11 +60,11 @@ class Probe : public TThread {
   HANDLE executed_;
   HANDLE destroyed_;
   bool loop_;
-  bool whole_ = false;
+  std::atomic<bool> whole_{false};
 };
 
 TEST(Thread, CreatedRunningExecutesOnceOnTheWholeObject) {
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 5; ++i) {
     const auto executed = NewEvent();
     Probe thread(false, false, executed.get(), nullptr);
     ASSERT_TRUE(Signalled(executed));
@@ -72,14 +76,15 @@ TEST(Thread, CreatedRunningExecutesOnceOnTheWholeObject) {
   }
 }
 
-TEST(Thread, CreatedSuspendedWaitsForResume) {
+TEST(Thread, CreatedSuspendedStaysSuspendedUntilItsOwnerResumesIt) {
   const auto executed = NewEvent();
   Probe thread(true, false, executed.get(), nullptr);
   EXPECT_TRUE(thread.Started());
-  EXPECT_FALSE(Signalled(executed, 300));
+  EXPECT_FALSE(Signalled(executed, 300)) << "ran without Resume";
   thread.Resume();
   EXPECT_TRUE(Signalled(executed));
   thread.WaitFor();
+  EXPECT_TRUE(thread.saw_whole);
 }
 
 TEST(Thread, TerminateEndsALoopingExecute) {
@@ -110,7 +115,7 @@ class Thrower : public TThread {
  public:
   explicit Thrower(HANDLE destroyed) : TThread(false), destroyed_(destroyed) {
     SetFreeOnTerminate(true);
-    Resume();
+    AfterConstruction();
   }
   ~Thrower() override { ::SetEvent(destroyed_); }
 
@@ -153,7 +158,7 @@ SIZE_T OwnStackReservation() {
 
 class StackMeasure : public TThread {
  public:
-  StackMeasure() : TThread(false) { Resume(); }
+  StackMeasure() : TThread(false) { AfterConstruction(); }
   // Read once WaitFor has returned.
   SIZE_T reserved = 0;
 
@@ -173,27 +178,25 @@ TEST(Thread, RunsOnAStackOfTheReserveTheHeaderNames) {
   EXPECT_GE(thread.reserved, header);
 }
 
-// When the system refuses a thread nothing is raised and Execute never runs; a
-// self-owning object is reclaimed by the next construction instead of piling up. This
-// program's CreateThread refuses on request (tests/testbed/refusing_create_thread.h).
+// When the system refuses a thread nothing is raised and Execute never runs. A
+// self-owning object is deleted as its thread would have deleted it, with no other
+// thread made after it; one its owner keeps is the owner's to delete. This program's
+// CreateThread refuses on request (tests/testbed/refusing_create_thread.h); GoogleTest
+// makes a thread of its own to report a failure, so the checks follow the refusals.
 TEST(Thread, ARefusedThreadRaisesNothingAndIsReclaimed) {
   const auto executed = NewEvent();
   const auto destroyed = NewEvent();
-  testbed::RefuseThreads(true);
-  Probe* refused = nullptr;
-  ASSERT_NO_THROW(refused = new Probe(false, true, executed.get(), destroyed.get()));
-  ASSERT_NE(refused, nullptr);
-  EXPECT_FALSE(refused->Started());
-  EXPECT_FALSE(Signalled(destroyed, 100));
-
   const auto owned_destroyed = NewEvent();
-  {
-    // An object its owner keeps is the owner's to delete, refused or not.
-    Probe owned(false, false, executed.get(), owned_destroyed.get());
-    EXPECT_TRUE(Signalled(destroyed, 0)) << "the earlier refused object was reclaimed";
-    EXPECT_FALSE(Signalled(owned_destroyed, 0));
-  }
+  testbed::RefuseThreads(true);
+  new Probe(false, true, executed.get(), destroyed.get());  // owns itself
+  const bool reclaimed = Signalled(destroyed);
+  auto owned = std::make_unique<Probe>(false, false, executed.get(), owned_destroyed.get());
   testbed::RefuseThreads(false);
+
+  EXPECT_TRUE(reclaimed) << "the self-owning object was not deleted";
+  EXPECT_FALSE(owned->Started());
+  EXPECT_FALSE(Signalled(owned_destroyed, 100));
+  owned.reset();
   EXPECT_TRUE(Signalled(owned_destroyed, 0));
   EXPECT_FALSE(Signalled(executed, 100));
 }

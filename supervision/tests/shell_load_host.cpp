@@ -2,18 +2,18 @@
 // or address space would:
 //   shell_load_host
 // launches the target three times and returns how often the shell's library was asked
-// for, or kWrongLoad when it was asked for other than from the system folder only.
+// for, or hosts::kShellLoadedNotFromTheSystemFolder when it was asked for other than from
+// the system folder only.
 //
 // The host writes its own LoadLibraryExA into its import table in place of kernel32's
 // (tests/testbed/import_slot.h).
 #include <windows.h>
 
 #include "supervision/target.h"
+#include "supervision/tests/host_status.h"
 #include "tests/testbed/import_slot.h"
 
 namespace {
-
-constexpr int kWrongLoad = 100;
 
 decltype(&::LoadLibraryExA) system_loader = nullptr;  // set by main before any launch
 int shell_loads = 0;
@@ -37,5 +37,5 @@ int main() {
   system_loader =
       testbed::ReplaceImport("kernel32.dll", "LoadLibraryExA", &RefusingOnceLoadLibraryExA);
   for (int launch = 0; launch < 3; ++launch) supervision::LaunchTarget();
-  return wrong_load ? kWrongLoad : shell_loads;
+  return wrong_load ? hosts::kShellLoadedNotFromTheSystemFolder : shell_loads;
 }

@@ -1,9 +1,10 @@
 // A process for the stress tests, so that what it starts dies with it:
 //   stress_host refuse REAL REFUSED [abandon]
 //     starts REAL watchdogs, then makes the system refuse every further thread and
-//     creates REFUSED more, as a user pressing Button2 past the system's limit would;
-//     with "abandon" the memory of every object deleted from then on stays taken, as if
-//     the refused objects were never reclaimed: a leak to be caught;
+//     creates REFUSED more, as a user pressing Button2 past the system's limit would,
+//     and waits for the refused watchdogs' objects to be deleted (or kPatience) before it
+//     measures; with "abandon" the memory of every object deleted from then on stays
+//     taken, as if the refused objects were never reclaimed: a leak to be caught;
 //   stress_host launch N [leak handle | leak BYTES]
 //     launches the target N times, as watchdogs do while its window is absent; with
 //     "leak" each launch leaves one handle open, or BYTES of memory taken, a leak to be
@@ -12,7 +13,9 @@
 // be ended.
 //
 // Both faults live here, not in the product: the host links a CreateThread that refuses
-// on request (tests/testbed/refusing_create_thread.h) and its own operator delete.
+// on request (tests/testbed/refusing_create_thread.h) and its own operator delete, which
+// also counts the objects of a watchdog's size that are deleted: nothing else of that
+// size is deleted while the refused watchdogs are.
 #include <windows.h>
 
 #include <atomic>
@@ -24,14 +27,17 @@
 
 #include "supervision/Unit2.h"
 #include "supervision/target.h"
+#include "supervision/tests/host_status.h"
 #include "tests/testbed/process_usage.h"
 #include "tests/testbed/refusing_create_thread.h"
 #include "tests/testbed/stand_in.h"
+#include "tests/testbed/waiting.h"
 
 namespace {
 
 // Set for "abandon": operator delete then keeps what it is given.
 std::atomic<bool> keep_deleted_memory{false};
+std::atomic<long> watchdogs_deleted{0};
 
 }  // namespace
 
@@ -47,7 +53,10 @@ void operator delete(void* block) noexcept {
   if (!keep_deleted_memory.load(std::memory_order_relaxed)) std::free(block);
 }
 
-void operator delete(void* block, std::size_t /*size*/) noexcept { ::operator delete(block); }
+void operator delete(void* block, std::size_t size) noexcept {
+  if (size == sizeof(TMyThread)) watchdogs_deleted.fetch_add(1, std::memory_order_relaxed);
+  ::operator delete(block);
+}
 
 namespace {
 
@@ -56,6 +65,12 @@ std::uint64_t CommittedBytes() { return testbed::CurrentAddressSpaceUse().commit
 void StartWatchdogs(long count) {
   // Each owns itself; the analyser follows this program's operator new into malloc.
   for (long i = 0; i < count; ++i) new TMyThread(false);  // NOLINT(clang-analyzer-unix.Malloc)
+}
+
+// Waits until `count` watchdogs' objects have been deleted since the start; how many were.
+long WaitForDeletedWatchdogs(long count) {
+  testbed::WaitUntil([count] { return watchdogs_deleted.load() >= count; });
+  return watchdogs_deleted.load();
 }
 
 // The handle a launch would leak if it kept one of the new process's handles open.
@@ -70,7 +85,7 @@ void LeakBytes(std::size_t bytes) { static_cast<void>(::HeapAlloc(::GetProcessHe
 
 int Usage() {
   std::cerr << "usage: stress_host refuse REAL REFUSED [abandon] | launch N [leak handle|BYTES]\n";
-  return 2;
+  return hosts::kBadArguments;
 }
 
 }  // namespace
@@ -90,9 +105,11 @@ int main(int argc, char** argv) {
     keep_deleted_memory.store(argc == 5);
     const long refused = std::strtol(argv[3], nullptr, 10);
     StartWatchdogs(refused / 2);
+    WaitForDeletedWatchdogs(refused / 2);
     report << "committed_after_first_half " << CommittedBytes() << '\n';
     StartWatchdogs(refused - refused / 2);
-    report << "committed_after_second_half " << CommittedBytes() << '\n'
+    report << "refused_reclaimed " << WaitForDeletedWatchdogs(refused) << '\n'
+           << "committed_after_second_half " << CommittedBytes() << '\n'
            << "object_bytes " << sizeof(TMyThread) << '\n'
            << "refused_creations " << testbed::RefusedThreads() << '\n';
   } else {

@@ -47,17 +47,6 @@ std::string HostCommand(const std::string& arguments) {
   return "\"" + testbed::ProgramDirectory() + "stress_host.exe\" " + arguments;
 }
 
-std::size_t VisibleWindowsOf(HANDLE process) {
-  const DWORD process_id = ::GetProcessId(process);
-  std::size_t count = 0;
-  for (const HWND window : testbed::VisibleTopLevelWindows()) {
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    if (owner == process_id) ++count;
-  }
-  return count;
-}
-
 class StressTest : public testbed::TargetTestBase {
  protected:
   void SetUp() override {
@@ -76,12 +65,14 @@ bool RefusedWatchdogsLeaked(Report& report, long long refused_between) {
 }
 
 // Pressing Button2 past the system's thread limit: the refused watchdogs raise nothing,
-// show nothing and cost nothing that lasts, and the ones already running go on.
+// show nothing and cost nothing that lasts (each object is deleted, with no watchdog made
+// after it), and the ones already running go on.
 TEST_F(StressTest, RefusedWatchdogsLeaveTheRunningOnesAndMemoryAlone) {
   testbed::ChildProcess host(HostCommand("refuse 2 20000"));
   auto report = WaitForReport(120s);
   ASSERT_FALSE(report.empty());
   EXPECT_EQ(report["refused_creations"], 20000) << "the system was asked for every watchdog";
+  EXPECT_EQ(report["refused_reclaimed"], 20000) << "refused watchdogs' objects deleted";
   EXPECT_FALSE(RefusedWatchdogsLeaked(report, 10000));
 
   const std::size_t launches_so_far = testbed::ReadLaunches().size();
@@ -89,7 +80,7 @@ TEST_F(StressTest, RefusedWatchdogsLeaveTheRunningOnesAndMemoryAlone) {
   EXPECT_GE(testbed::ReadLaunches().size(), launches_so_far + 3)
       << "the two running watchdogs stopped launching";
   EXPECT_FALSE(host.Wait(0ms).has_value()) << "the host ended";
-  EXPECT_EQ(VisibleWindowsOf(host.Handle()), 0u);
+  EXPECT_TRUE(testbed::VisibleWindowsOf(::GetProcessId(host.Handle())).empty());
 }
 
 // The memory check above can fail: with every refused object left in place it sees them.

@@ -7,6 +7,7 @@
 
 #include "classlib/window_handle.h"
 #include "supervision/target.h"
+#include "supervision/tests/host_status.h"
 #include "tests/testbed/processes.h"
 #include "tests/testbed/program_info.h"
 #include "tests/testbed/stand_in.h"
@@ -68,8 +69,11 @@ TEST_F(TargetTest, LaunchOfAMissingTargetReturnsAndShowsNothing) {
 // after that finds it loaded.
 TEST_F(TargetTest, AFailedLoadOfTheShellIsTriedAgainAtTheNextLaunch) {
   testbed::ChildProcess host("\"" + testbed::ProgramDirectory() + "shell_load_host.exe\"");
-  EXPECT_EQ(host.Wait(testbed::kPatience), std::optional<DWORD>(2))
-      << "how often the shell's library was asked for (100: not from the system folder only)";
+  // The load that was refused and the one that stays.
+  constexpr DWORD kShellLoads = 2;
+  EXPECT_EQ(host.Wait(testbed::kPatience), std::optional<DWORD>(kShellLoads))
+      << "how often the shell's library was asked for ("
+      << hosts::kShellLoadedNotFromTheSystemFolder << ": not from the system folder only)";
   EXPECT_EQ(testbed::WaitForLaunches(2).size(), 2u);
   ::Sleep(1500);
   EXPECT_EQ(testbed::ReadLaunches().size(), 2u);

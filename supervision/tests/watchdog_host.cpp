@@ -1,12 +1,13 @@
 // A process that hosts watchdogs for the tests:
 //   watchdog_host COUNT HOLD_MS [suspended | failing-probe | stop | instant-pauses]
 // creates COUNT watchdogs back to back, each created running or, with "suspended", created
-// suspended; writes the time it finished to D:\Hi\watchdogs-created.txt, sleeps HOLD_MS
-// and returns 0 from main while they run. With "failing-probe" every look for the
-// target's window fails, as the system's call may. With "stop" it creates one watchdog,
-// keeps it, and asks it to stop once it has begun its first pause (COUNT must be 1). With
-// "instant-pauses" it creates one watchdog whose pauses return at once, and returns 0 once
-// it has made a day's cycles, or 3 when it makes none for kStalledMs (COUNT must be 1).
+// suspended (a watchdog's constructor resumes it either way); writes the time it finished
+// to D:\Hi\watchdogs-created.txt, sleeps HOLD_MS and returns from main while they run. With
+// "failing-probe" every look for the target's window fails, as the system's call may. With "stop"
+// it creates one watchdog, keeps it, and asks it to stop once it has begun its first pause (COUNT
+// must be 1). With "instant-pauses" it creates one watchdog whose pauses return at once, and
+// returns once it has made a day's cycles, or when it makes none for kStalledMs (COUNT must be 1).
+// Exit statuses: supervision/tests/host_status.h.
 //
 // It records every call its watchdogs make to look for the target's window, to start the
 // target and to pause (supervision/tests/watchdog_calls.h). For that it writes its own
@@ -29,6 +30,7 @@
 #include <string_view>
 
 #include "supervision/Unit2.h"
+#include "supervision/tests/host_status.h"
 #include "supervision/tests/watchdog_calls.h"
 #include "tests/testbed/import_slot.h"
 #include "tests/testbed/program_info.h"
@@ -185,7 +187,7 @@ int RunThroughADaysCycles() {
     if (made >= hosts::kDaysCycles || made == seen) {
       std::ofstream(std::string(testbed::kHiDirectory) + hosts::kWatchdogCyclesFile)
           << made << '\n';
-      return made >= hosts::kDaysCycles ? 0 : 3;
+      return made >= hosts::kDaysCycles ? hosts::kWatchdogsRan : hosts::kWatchdogStalled;
     }
     seen = made;
   }
@@ -202,7 +204,7 @@ int main(int argc, char** argv) {
   const long count = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
   const bool known_mode = argc == 3 || mode == "suspended" || mode == "failing-probe" ||
                           ((mode == "stop" || mode == "instant-pauses") && count == 1);
-  if ((argc != 3 && argc != 4) || !known_mode) return 2;
+  if ((argc != 3 && argc != 4) || !known_mode) return hosts::kBadArguments;
   const long hold_ms = std::strtol(argv[2], nullptr, 10);
 
   calls_file = ::CreateFileA(
@@ -225,5 +227,5 @@ int main(int argc, char** argv) {
   std::ofstream(std::string(testbed::kHiDirectory) + "watchdogs-created.txt")
       << testbed::NowMs() << '\n';
   ::Sleep(static_cast<DWORD>(hold_ms));
-  return 0;
+  return hosts::kWatchdogsRan;
 }

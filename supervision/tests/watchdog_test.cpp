@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 
+#include "supervision/tests/host_status.h"
 #include "supervision/tests/watchdog_calls.h"
 #include "tests/testbed/processes.h"
 #include "tests/testbed/program_info.h"
@@ -27,8 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Watching for launches that must not come: three cycles and a half.
-constexpr DWORD kQuietWatchMs = 3500;
 // Cycles of each watchdog to judge its calls by.
 constexpr std::size_t kJudgedCycles = 3;
 
@@ -162,8 +161,9 @@ class WatchdogTest : public testbed::TargetTestBase {
 };
 
 // Each watchdog probes at once, launches whenever its probe finds no window, and pauses
-// one second, whatever it was created as and however many run. A probe whose call fails
-// finds no window.
+// one second, however many run. One created suspended does the same: its constructor
+// resumes it as its last step, so it too runs once the constructor has returned. A probe
+// whose call fails finds no window.
 TEST_F(WatchdogTest, EachCycleProbesLaunchesWhenNoWindowIsFoundAndPausesOneSecond) {
   struct Case {
     const char* name;
@@ -176,7 +176,7 @@ TEST_F(WatchdogTest, EachCycleProbesLaunchesWhenNoWindowIsFoundAndPausesOneSecon
            Case{"window absent", 1, false, "", true},
            Case{"window present", 1, true, "", false},
            Case{"two, window absent", 2, false, "", true},
-           Case{"created suspended", 1, false, "suspended", true},
+           Case{"created suspended, resumed by its constructor", 1, false, "suspended", true},
            Case{"window present, probe failing", 1, true, "failing-probe", true},
        }) {
     SCOPED_TRACE(c.name);
@@ -235,7 +235,7 @@ TEST_F(WatchdogTest, LaunchesNothingWhileTheWindowIsPresentShownOrHidden) {
     testbed::TargetWindow window(visibility);
     testbed::ChildProcess host(HostCommand(1, 60000));
     WaitForWatchdogsCreated();
-    ::Sleep(kQuietWatchMs);
+    ::Sleep(testbed::kQuietWatchMs);
     EXPECT_TRUE(testbed::ReadLaunches().empty());
     host.End();
     ::DeleteFileA(CreatedPath().c_str());
@@ -251,7 +251,8 @@ TEST_F(WatchdogTest, RunsThroughADaysCyclesAndGoesOn) {
   ASSERT_TRUE(status.has_value()) << "the watchdog's cycles did not finish in time";
   int cycles = 0;
   std::ifstream(std::string(testbed::kHiDirectory) + hosts::kWatchdogCyclesFile) >> cycles;
-  EXPECT_EQ(*status, 0u) << "the watchdog stopped cycling after " << cycles << " cycles";
+  EXPECT_EQ(*status, static_cast<DWORD>(hosts::kWatchdogsRan))
+      << "the watchdog stopped cycling after " << cycles << " cycles";
   EXPECT_GE(cycles, hosts::kDaysCycles);
   EXPECT_TRUE(testbed::ReadLaunches().empty());
 }
@@ -281,7 +282,7 @@ TEST_F(WatchdogTest, KeepsLaunchingUntilALateWindowAppears) {
   WaitForWatchdogsCreated();
   ASSERT_TRUE(testbed::WaitForTargetWindow()) << "the target's window never showed";
   const std::int64_t shown = testbed::NowMs();
-  ::Sleep(kQuietWatchMs);
+  ::Sleep(testbed::kQuietWatchMs);
   const auto launches = testbed::LaunchesCreatedBetween(0, testbed::NowMs());
   EXPECT_GE(launches.size(), 2u) << "not launched again while the window was late";
   // Only a launch whose probe came just before the window showed may follow it.
@@ -296,7 +297,7 @@ TEST_F(WatchdogTest, HostExitsWithStatusZeroWhileWatchdogsRun) {
   testbed::ChildProcess host(HostCommand(5, 1500));
   const auto status = host.Wait(testbed::kPatience);
   ASSERT_TRUE(status.has_value()) << "host still running";
-  EXPECT_EQ(*status, 0u);
+  EXPECT_EQ(*status, static_cast<DWORD>(hosts::kWatchdogsRan));
   EXPECT_FALSE(testbed::WaitForLaunches(1).empty()) << "the watchdogs were launching";
 }
 
@@ -305,7 +306,7 @@ TEST_F(WatchdogTest, HundredsCreatedBackToBackDoNotCrash) {
   testbed::ChildProcess host(HostCommand(400, 3000));
   const auto status = host.Wait(2 * testbed::kPatience);
   ASSERT_TRUE(status.has_value()) << "host still running";
-  EXPECT_EQ(*status, 0u);
+  EXPECT_EQ(*status, static_cast<DWORD>(hosts::kWatchdogsRan));
   EXPECT_TRUE(testbed::ReadLaunches().empty());
 }
 

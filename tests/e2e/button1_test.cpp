@@ -104,8 +104,8 @@ TEST_F(Button1Test, ReportsTheWindowInABoxAndStartsTheTargetOnceTheBoxIsClosed) 
   }
 }
 
-// A request to end the program that reaches the box's modal loop ends the box, the target
-// is started as after any other end of the box, and then Keeper ends with status 0.
+// A WM_QUIT that reaches the box's modal loop ends the box, the target is started as after
+// any other end of the box, and then Keeper ends with status 0.
 TEST_F(Button1Test, ARequestToEndWhileTheBoxIsOpenStillStartsTheTargetAndEndsKeeper) {
   KeeperProcess keeper;
   testbed::Click(keeper.Button("Button1"));

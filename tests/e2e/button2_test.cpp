@@ -15,9 +15,6 @@
 namespace e2e {
 namespace {
 
-// Watching for launches that must not come: three cycles and a half.
-constexpr DWORD kQuietWatchMs = 3500;
-
 void PressButton2(const KeeperProcess& keeper, int times) {
   for (int i = 0; i < times; ++i) testbed::Click(keeper.Button("Button2"));
 }
@@ -46,7 +43,7 @@ TEST_F(Button2Test, WatchdogsStartNothingWhileTheWindowIsPresentAndResumeWhenItG
   const KeeperProcess keeper;
   PressButton2(keeper, 2);
   const std::int64_t pressed = testbed::NowMs();
-  ::Sleep(kQuietWatchMs);
+  ::Sleep(testbed::kQuietWatchMs);
   const auto launches = testbed::ReadLaunches();
   EXPECT_TRUE(launches.empty()) << launches.size() << " start(s) while the window was present, "
                                 << "the first " << launches.front().time_ms - pressed

@@ -14,17 +14,8 @@
 namespace e2e {
 namespace {
 
-struct Placement {
-  LONG left, top, width, height;
-  friend bool operator==(const Placement&, const Placement&) = default;
-  friend std::ostream& operator<<(std::ostream& out, const Placement& p) {
-    return out << "(" << p.left << "," << p.top << ") " << p.width << "x" << p.height;
-  }
-};
-
-Placement PlacementOf(const RECT& rect) {
-  return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-}
+using testbed::Placement;
+using testbed::PlacementOf;
 
 using FormTest = testbed::TargetTestBase;
 
@@ -67,8 +58,7 @@ TEST_F(FormAt144PixelsPerInch, Form1AndItsButtonsAreScaled) {
   constexpr int kPixelsPerInch = 144;
   ASSERT_EQ(testbed::ScreenPixelsPerInch(), kPixelsPerInch) << "the display is not at 150 %";
   const auto scaled = [](const Placement& design) {
-    const auto side = [](LONG length) { return ::MulDiv(length, kPixelsPerInch, 96); };
-    return Placement{side(design.left), side(design.top), side(design.width), side(design.height)};
+    return testbed::ScaledFrom96(design, kPixelsPerInch);
   };
 
   const KeeperProcess keeper;

@@ -1,6 +1,6 @@
 #include "tests/testbed/waiting.h"
 
-#include "classlib/application.h"
+#include "classlib/message_loop.h"
 
 namespace testbed {
 
@@ -8,7 +8,7 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
   return WaitUntil(
       [&done] {
         if (done()) return true;
-        classlib::Application->ProcessMessages();
+        classlib::ProcessMessages();
         return false;
       },
       timeout);

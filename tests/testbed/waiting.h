@@ -27,8 +27,8 @@ bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = kPatienc
   return true;
 }
 
-// As WaitUntil, handling this thread's messages between polls (through the application
-// object, so that keyboard navigation works as in the message loop).
+// As WaitUntil, handling this thread's messages between polls as the application's message
+// loop does, keyboard navigation included.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kPatience);
 
 }  // namespace testbed

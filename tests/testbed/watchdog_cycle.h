@@ -8,6 +8,8 @@
 // Each bound holds however loaded the machine is, or needs only one cycle in several to
 // run at a fair speed: load lengthens cycles and can never shorten one.
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -24,6 +26,8 @@ inline constexpr std::int64_t kShortestCycleMs = 900;
 // The pause itself is judged where the watchdog's calls can be seen
 // (supervision/tests/watchdog_test.cpp), as is the first probe that comes before it.
 inline constexpr std::int64_t kQuickestCycleAtMostMs = 2000;
+// How long a test watches for launches that must not come: three cycles and a half.
+inline constexpr DWORD kQuietWatchMs = 3500;
 
 // One watchdog started at `started_ms`; `launches` are all it made since, by creation
 // time. Three or more, one a cycle.

@@ -79,6 +79,22 @@ RECT RectInParent(HWND window) {
   return rect;
 }
 
+std::ostream& operator<<(std::ostream& out, const Placement& placement) {
+  return out << "(" << placement.left << "," << placement.top << ") " << placement.width << "x"
+             << placement.height;
+}
+
+Placement PlacementOf(const RECT& rect) {
+  return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+Placement ScaledFrom96(const Placement& design, int pixels_per_inch) {
+  const auto scaled = [pixels_per_inch](LONG length) {
+    return ::MulDiv(length, pixels_per_inch, 96);
+  };
+  return {scaled(design.left), scaled(design.top), scaled(design.width), scaled(design.height)};
+}
+
 POINT Centre(const RECT& rect) {
   return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <exception>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,21 @@ std::string ClassName(HWND window);
 RECT ScreenRect(HWND window);
 // The window's rectangle in its parent's client coordinates.
 RECT RectInParent(HWND window);
+
+// Where a window stands: a rectangle as its left and top side, width and height.
+struct Placement {
+  LONG left = 0;
+  LONG top = 0;
+  LONG width = 0;
+  LONG height = 0;
+
+  friend bool operator==(const Placement&, const Placement&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Placement& placement);
+};
+Placement PlacementOf(const RECT& rect);
+// A placement laid out for 96 pixels per inch, scaled to `pixels_per_inch` as a form is
+// scaled: each length by MulDiv(length, pixels_per_inch, 96).
+Placement ScaledFrom96(const Placement& design, int pixels_per_inch);
 POINT Centre(const RECT& rect);
 
 // The colour shown at a point of the screen.
