@@ -21,6 +21,28 @@ std::unique_ptr<TComponent> NewButton(TComponent* Owner) {
   return std::make_unique<TButton>(Owner);
 }
 
+// A Common Controls 6 button takes its hot look when it is told that the mouse hovers over
+// it, and on each move of the mouse onto it asks to be told so after a millisecond,
+// together with the mouse leaving. Wine watches for both with a timer of the hover time
+// asked for, so it wakes the button's thread a hundred times a second for as long as the
+// mouse rests on the button. A hover asked for within the shortest timer period is one
+// asked for at once: the button is told now, and the system is asked to watch only for
+// the mouse leaving, which Wine does at the system's hover time and Windows as the mouse
+// moves.
+void HoverAtOnce(HWND button, WPARAM keys, LPARAM point) noexcept {
+  TRACKMOUSEEVENT tracking{};
+  tracking.cbSize = sizeof tracking;
+  tracking.dwFlags = TME_QUERY;
+  if (!::TrackMouseEvent(&tracking) || tracking.hwndTrack != button ||
+      (tracking.dwFlags & TME_HOVER) == 0 || tracking.dwHoverTime > USER_TIMER_MINIMUM) {
+    return;
+  }
+  tracking.dwFlags = TME_LEAVE;
+  tracking.dwHoverTime = HOVER_DEFAULT;
+  ::TrackMouseEvent(&tracking);
+  ::SendMessageA(button, WM_MOUSEHOVER, keys, point);
+}
+
 }  // namespace
 
 const PublishedClass TButton::kClass{
@@ -41,7 +63,9 @@ LRESULT TButton::WndProc(UINT message, WPARAM wparam, LPARAM lparam) {
     Click();
     return 0;
   }
-  return TWinControl::WndProc(message, wparam, lparam);
+  const LRESULT result = TWinControl::WndProc(message, wparam, lparam);
+  if (message == WM_MOUSEMOVE) HoverAtOnce(Handle(), wparam, lparam);
+  return result;
 }
 
 void TButton::Click() {

@@ -1,13 +1,19 @@
 // Form1 as Keeper builds it from TFORM1: its buttons reach the right handlers, they are
-// Common Controls 6 buttons, and at 150 % the form is scaled.
+// Common Controls 6 buttons that light up under the mouse without waking the form over and
+// over, and at 150 % the form is scaled.
 #include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h, which it needs: BST_HOT.
+#include <commctrl.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "app/Unit1.h"
 #include "classlib/application.h"
 #include "tests/testbed/boxes.h"
+#include "tests/testbed/input.h"
 #include "tests/testbed/stand_in.h"
 #include "tests/testbed/target_test_base.h"
 #include "tests/testbed/waiting.h"
@@ -79,6 +85,52 @@ TEST(Unit1Buttons, AreThoseOfCommonControls6) {
     const std::string name = file.substr(file.find_last_of('\\') + 1);
     EXPECT_EQ(::lstrcmpiA(name.c_str(), "comctl32.dll"), 0) << "the class is " << file << "'s";
   }
+}
+
+// The messages this thread takes from its queue, and handles, over `duration`: each one a
+// wake-up of the thread.
+int MessagesTakenIn(std::chrono::milliseconds duration) {
+  const auto end = std::chrono::steady_clock::now() + duration;
+  int taken = 0;
+  for (auto now = std::chrono::steady_clock::now(); now < end;
+       now = std::chrono::steady_clock::now()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left.count()), QS_ALLINPUT);
+    MSG message{};
+    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      ++taken;
+      ::TranslateMessage(&message);
+      ::DispatchMessageA(&message);
+    }
+  }
+  return taken;
+}
+
+// The mouse resting on a button: the button takes its hot look at once and loses it when
+// the mouse leaves, and meanwhile the form's thread is woken only a few times a second to
+// watch the mouse (Wine polls it with a timer of the hover time the button asks for).
+TEST(Unit1Buttons, TheMouseRestingOnOneLightsItUpAndWakesTheFormRarely) {
+  const auto form = std::make_unique<TForm1>(nullptr);
+  form->Show();
+  ASSERT_TRUE(testbed::PumpUntil([&] { return ::GetActiveWindow() == form->Handle(); }));
+  const HWND button = form->Button2->Handle();
+  const auto hot = [button] { return (::SendMessageA(button, BM_GETSTATE, 0, 0) & BST_HOT) != 0; };
+  testbed::MoveMouseTo(testbed::Centre(testbed::ScreenRect(button)));
+  ASSERT_TRUE(testbed::PumpUntil(hot)) << "the button under the mouse did not light up";
+
+  // Wine watches for the mouse leaving once every hover time of the system (400 ms unless
+  // set otherwise): a wake-up each time, and a few more for the move and the repaint. A
+  // load can only make the timer's wake-ups fewer.
+  UINT hover_ms = 0;
+  ASSERT_TRUE(::SystemParametersInfoA(SPI_GETMOUSEHOVERTIME, 0, &hover_ms, 0));
+  constexpr std::chrono::milliseconds kResting{2000};
+  EXPECT_LE(MessagesTakenIn(kResting), kResting.count() / hover_ms + 5);
+  EXPECT_TRUE(hot()) << "the button lost its hot look with the mouse still on it";
+
+  const RECT form_rect = testbed::ScreenRect(form->Handle());
+  testbed::MoveMouseTo({form_rect.right - 100, form_rect.bottom - 100});
+  EXPECT_TRUE(testbed::PumpUntil([&] { return !hot(); }))
+      << "the button kept its hot look after the mouse left it";
 }
 
 // Run at 150 % (the suite unit1_144ppi): Form1 is laid out from its stream's 96 pixels per

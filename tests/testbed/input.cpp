@@ -46,6 +46,8 @@ INPUT KeyInput(WORD key, DWORD flags) {
 
 }  // namespace
 
+void MoveMouseTo(POINT screen_point) { Send({MouseInput(MOUSEEVENTF_MOVE, screen_point)}); }
+
 void ClickAt(POINT screen_point) {
   // Clicks come from the test's main thread or from one box watcher at a time.
   static POINT last_click{-1000, -1000};
@@ -54,7 +56,7 @@ void ClickAt(POINT screen_point) {
     screen_point.x += kClickSpreadPx;
   }
   last_click = screen_point;
-  Send({MouseInput(MOUSEEVENTF_MOVE, screen_point)});
+  MoveMouseTo(screen_point);
   // Let the window under the pointer see it arrive before the button goes down.
   ::Sleep(50);
   Send({MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN, screen_point),

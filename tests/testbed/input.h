@@ -8,6 +8,8 @@
 
 namespace testbed {
 
+// Moves the mouse pointer to a point in screen coordinates, no button pressed.
+void MoveMouseTo(POINT screen_point);
 // A left click at a point in screen coordinates. Successive clicks land a few pixels
 // apart so that two of them never count as a double click.
 void ClickAt(POINT screen_point);
