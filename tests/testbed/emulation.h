@@ -9,9 +9,11 @@
 
 namespace testbed {
 
-// What emulation adds to one start of the 32-bit stand-in, from the shell call to the
-// started process's first line: 290 ms on a quiet 2-core machine, 420 ms with both cores
-// busy; counted generously, since a limit only ends a run that is already failing.
+// What emulation adds to one start of the 32-bit stand-in: about 0.3 s on a quiet 2-core
+// machine (the shell call to the started process's first line, against the 64-bit
+// build's), about 1 s with both cores busy (a start to its exit). A limit ends only a
+// run that is failing anyway, so the allowance is on the generous side of the quiet figure.
+// The test suites' time-outs take the same allowance (cmake/WineTests.cmake reads it here).
 inline constexpr std::chrono::milliseconds kEmulatedProcessStart{600};
 
 // True when this program runs under emulation: scripts/wine-run says so in the
