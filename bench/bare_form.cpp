@@ -1,7 +1,9 @@
-// The baseline for Keeper's start-up and size: the same main window built with nothing but
-// Win32 calls. A plain window captioned "Form1", 870 x 640 at 192, 107, in the button face
-// colour, with two push buttons in MS Sans Serif; Tab moves between them. The buttons do
-// nothing, and closing the window ends the program with status 0.
+// The baseline for Keeper's start-up, size and CPU: the same main window built with nothing
+// but Win32 calls. A plain window captioned "Form1", 870 x 640 at 192, 107, in the button
+// face colour, with two push buttons in MS Sans Serif; Tab moves between them. Button1 does
+// nothing; each press of Button2 starts a thread that looks for the target's window once a
+// second, as a watchdog does while the target runs (it never starts the target). Closing
+// the window ends the program with status 0.
 #include <windows.h>
 
 #include <memory>
@@ -26,12 +28,30 @@ constexpr ButtonLayout kButtons[] = {
     {"Button2", 248, 56, 193, 73},
 };
 
-LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_DESTROY) {
-    ::PostQuitMessage(0);
-    return 0;
+constexpr int kButton2Id = 2;
+
+// A watchdog's loop with the target's window present: probe, then pause.
+DWORD WINAPI ProbeLoop(LPVOID) {
+  for (;;) {
+    static_cast<void>(::FindWindowA(nullptr, "D:\\Hi\\Zantrel1.exe"));
+    ::Sleep(1000);
   }
-  return ::DefWindowProcA(window, message, wparam, lparam);
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (LOWORD(wparam) == kButton2Id && HIWORD(wparam) == BN_CLICKED) {
+        const HANDLE thread = ::CreateThread(nullptr, 0, ProbeLoop, nullptr, 0, nullptr);
+        if (thread != nullptr) ::CloseHandle(thread);
+      }
+      return 0;
+    case WM_DESTROY:
+      ::PostQuitMessage(0);
+      return 0;
+    default:
+      return ::DefWindowProcA(window, message, wparam, lparam);
+  }
 }
 
 }  // namespace

@@ -72,6 +72,15 @@ std::vector<HWND> TopLevelWindowsTitled(const char* title) {
   return windows;
 }
 
+HWND VisibleForm1Of(DWORD process_id) {
+  for (const HWND window : TopLevelWindowsTitled("Form1")) {
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner == process_id && ::IsWindowVisible(window)) return window;
+  }
+  return nullptr;
+}
+
 void PrintRow(const std::string& figure, const std::string& keeper, const std::string& bare,
               const std::string& ratio, const std::string& goal) {
   std::cout << "| " << figure << " | " << keeper << " | " << bare << " | " << ratio << " | " << goal

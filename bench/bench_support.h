@@ -18,6 +18,9 @@ using Clock = std::chrono::steady_clock;
 
 struct Settings {
   std::string only;  // one group of figures, or all when empty
+  // Other builds of Keeper.exe (Windows paths), measured beside this tree's in the same
+  // run, taking turns with it.
+  std::vector<std::string> also_keepers;
   // Start-ups of each program. Many: one start's time varies about threefold at random,
   // and medians of a hundred or fewer leave the bare program up to 10 % off itself.
   int starts = 301;
@@ -49,6 +52,9 @@ std::string Quoted(const std::string& path);
 
 // Top-level windows with exactly this title, visible or not, as FindWindowA sees them.
 std::vector<HWND> TopLevelWindowsTitled(const char* title);
+
+// The process's top-level window captioned "Form1" when it is visible, else null.
+HWND VisibleForm1Of(DWORD process_id);
 
 void PrintRow(const std::string& figure, const std::string& keeper, const std::string& bare,
               const std::string& ratio, const std::string& goal);

@@ -1,5 +1,8 @@
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -8,9 +11,14 @@
 #include <vector>
 
 #include "bench/benchmarks.h"
+#include "bench/linux_processes.h"
 #include "classlib/unique_handle.h"
 #include "supervision/Unit2.h"
+#include "tests/testbed/input.h"
 #include "tests/testbed/process_usage.h"
+#include "tests/testbed/processes.h"
+#include "tests/testbed/program_info.h"
+#include "tests/testbed/stand_in.h"
 #include "tests/testbed/target_window.h"
 
 namespace bench {
@@ -45,6 +53,88 @@ std::string AddressSpaceText() {
   const bool large = (nt->FileHeader.Characteristics & IMAGE_FILE_LARGE_ADDRESS_AWARE) != 0;
   return std::to_string(sizeof(void*) * 8) + "-bit" + (large ? ", large-address-aware" : "") +
          ", " + std::to_string(nt->OptionalHeader.SizeOfStackReserve / 1024) + " KiB stack reserve";
+}
+
+// The path without the folders ".." steps out of.
+std::string FullPath(const std::string& path) {
+  std::array<char, MAX_PATH> full{};
+  const DWORD length = ::GetFullPathNameA(path.c_str(), MAX_PATH, full.data(), nullptr);
+  if (length == 0 || length >= MAX_PATH) throw std::runtime_error("no full path for " + path);
+  return {full.data(), length};
+}
+
+int ThreadsOf(DWORD process_id) {
+  const classlib::UniqueFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  if (!snapshot) return 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  int count = 0;
+  for (BOOL more = ::Thread32First(snapshot.get(), &entry); more;
+       more = ::Thread32Next(snapshot.get(), &entry)) {
+    if (entry.th32OwnerProcessID == process_id) ++count;
+  }
+  return count;
+}
+
+// A program with a window and two buttons, Keeper.exe or the bare program, by its full path.
+struct Program {
+  std::string label;
+  std::string path;
+};
+
+// CPU per second of wall time, the program's own and the Wine server's, in milliseconds.
+struct CpuRates {
+  double program_ms = 0;
+  double server_ms = 0;
+};
+
+// Runs the program beside the target's window, which the stand-in target shows from a
+// process of its own, and presses its Button2 `watchdogs` times with the mouse, as a user
+// does, each press starting one more probing thread. The mouse then rests on the button.
+// The target's window is shown first, so that every probe walks past the program's own
+// windows to it. Measures `seconds` of the threads' cycles.
+CpuRates ProgramCpu(const Program& program, int watchdogs, int seconds,
+                    const std::string& server_folder) {
+  testbed::EndRunningTargets();
+  testbed::SetStandInMode(testbed::StandInMode::kWindow);
+  const testbed::ChildProcess target(Quoted(std::string(testbed::kHiDirectory) + "Zantrel1.exe") +
+                                     " exe");
+  if (!testbed::WaitForTargetWindow()) throw std::runtime_error("the target showed no window");
+
+  testbed::ChildProcess process(Quoted(program.path));
+  const DWORD process_id = process.Id();
+  HWND form = nullptr;
+  const Clock::time_point start = Clock::now();
+  while ((form = VisibleForm1Of(process_id)) == nullptr) {
+    if (MsSince(start) > 30000) throw std::runtime_error(program.label + " showed no Form1");
+    ::Sleep(kPollMs);
+  }
+  const HWND button = ::FindWindowExA(form, nullptr, nullptr, "Button2");
+  if (button == nullptr) throw std::runtime_error(program.label + " has no Button2");
+  const int threads_before = ThreadsOf(process_id);
+  for (int i = 0; i < watchdogs; ++i) testbed::Click(button);
+  while (ThreadsOf(process_id) < threads_before + watchdogs) {
+    if (MsSince(start) > 120000) {
+      throw std::runtime_error(program.label + " did not start " + std::to_string(watchdogs) +
+                               " threads");
+    }
+    ::Sleep(kPollMs);
+  }
+  ::Sleep(kSettleMs);
+  const std::string program_folder = ProcFolderOf(program.path);
+  if (program_folder.empty() || server_folder.empty()) {
+    throw std::runtime_error("no /proc entry of " + program.label + " or the Wine server");
+  }
+  const double program_before = ProcCpuMs(program_folder);
+  const double server_before = ProcCpuMs(server_folder);
+  const Clock::time_point measured = Clock::now();
+  ::Sleep(static_cast<DWORD>(seconds) * 1000);
+  const double wall_s = MsSince(measured) / 1000;
+  const double program_ms = ProcCpuMs(program_folder) - program_before;
+  const double server_ms = ProcCpuMs(server_folder) - server_before;
+  process.End();
+  testbed::EndRunningTargets();
+  return {program_ms / wall_s, server_ms / wall_s};
 }
 
 }  // namespace
@@ -124,6 +214,39 @@ void BenchCost(const Settings& settings) {
                std::to_string(settings.watchdogs) + " threads x " +
                std::to_string(settings.seconds) + " s)",
            Fixed(ours, 1) + " us", Fixed(theirs, 1) + " us", Ratio(ours, theirs), "within 1.1x");
+
+  // The programs as a user runs them: Keeper.exe (and another build of it, when named)
+  // against the bare program, which carries Keeper's manifest, with as many probe loops.
+  // Each round takes them in another order, so that none always follows another.
+  const std::string directory = testbed::ProgramDirectory();
+  std::vector<Program> programs{{"Keeper.exe", FullPath(directory + "..\\app\\Keeper.exe")}};
+  for (const std::string& other : settings.also_keepers)
+    programs.push_back({other, FullPath(other)});
+  programs.push_back({"bare", FullPath(directory + "bare_form.exe")});
+  const std::string server_folder = WineServerProcFolder();
+  std::vector<CpuRates> sums(programs.size());
+  for (int round = 0; round < settings.rounds; ++round) {
+    for (std::size_t turn = 0; turn < programs.size(); ++turn) {
+      const std::size_t i = (turn + static_cast<std::size_t>(round)) % programs.size();
+      const CpuRates rates =
+          ProgramCpu(programs[i], settings.watchdogs, settings.seconds, server_folder);
+      sums[i].program_ms += rates.program_ms / settings.rounds;
+      sums[i].server_ms += rates.server_ms / settings.rounds;
+    }
+  }
+  const CpuRates& bare = sums.back();
+  const std::string how = " with " + std::to_string(settings.watchdogs) +
+                          " watchdogs started with the mouse, the target's window in its own " +
+                          "process, " + std::to_string(settings.rounds) + " x " +
+                          std::to_string(settings.seconds) + " s";
+  const auto per_second = [](double ms) { return Fixed(ms, 1) + " ms/s"; };
+  for (std::size_t i = 0; i + 1 < programs.size(); ++i) {
+    const std::string& which = programs[i].label;
+    PrintRow(which + how + ": its CPU", per_second(sums[i].program_ms), per_second(bare.program_ms),
+             Ratio(sums[i].program_ms, bare.program_ms), "within 1.1x");
+    PrintRow(which + how + ": the Wine server's CPU", per_second(sums[i].server_ms),
+             per_second(bare.server_ms), Ratio(sums[i].server_ms, bare.server_ms), "within 1.1x");
+  }
 }
 
 }  // namespace bench

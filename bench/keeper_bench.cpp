@@ -4,6 +4,11 @@
 //
 //   keeper_bench [--only start-up|capacity|cost|relaunch] [--starts N] [--runs N]
 //                [--cap N] [--watchdogs N] [--seconds N] [--rounds N] [--cycles N]
+//                [--also-keeper PATH]
+//
+// --also-keeper names another build of Keeper.exe (a Windows path, such as
+// Z:\work\old\build\win64\app\Keeper.exe), given once for each, whose start-up and CPU are
+// measured beside this tree's in the same run, taking turns with it.
 //
 // Runs in the test bed, with the stand-in target at D:\Hi\Zantrel1.exe. A measurement that
 // starts threads runs in a child process of this program, so that its threads end with it:
@@ -77,6 +82,10 @@ Settings ParseSettings(const std::vector<std::string_view>& arguments) {
     const std::string option(arguments[i]);
     if (i + 1 >= arguments.size()) throw std::invalid_argument("option without a value: " + option);
     const std::string_view value = arguments[i + 1];
+    if (option == "--also-keeper") {
+      settings.also_keepers.emplace_back(value);
+      continue;
+    }
     if (option == "--only") {
       if (std::find(std::begin(kSections), std::end(kSections), value) == std::end(kSections)) {
         throw std::invalid_argument("unknown group of figures: " + std::string(value));

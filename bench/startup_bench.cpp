@@ -47,15 +47,6 @@ double TicksToMs(LONGLONG ticks) {
   return static_cast<double>(ticks) * 1000 / static_cast<double>(frequency.QuadPart);
 }
 
-HWND VisibleForm1Of(DWORD process_id) {
-  for (const HWND window : TopLevelWindowsTitled("Form1")) {
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    if (owner == process_id && ::IsWindowVisible(window)) return window;
-  }
-  return nullptr;
-}
-
 // One start of a program, in milliseconds after CreateProcess was called.
 struct StartUp {
   double created_ms = 0;  // CreateProcess returned
@@ -103,20 +94,20 @@ StartUp StartUpOf(const std::string& program) {
 }
 
 // Starts each program once unmeasured, when the first start reads it and its DLLs from
-// disk, then `runs` times, the two taking turns at going first so that neither always
-// follows the other's exit. Each start begins on a quiet system (kQuietAfterExitMs).
-std::pair<std::vector<StartUp>, std::vector<StartUp>> AlternateStartUps(const std::string& keeper,
-                                                                        const std::string& bare,
-                                                                        int runs) {
-  StartUpOf(keeper);
-  StartUpOf(bare);
-  std::vector<StartUp> keeper_starts, bare_starts;
-  for (int run = 0; run < runs; ++run) {
-    if (run % 2 == 1) bare_starts.push_back(StartUpOf(bare));
-    keeper_starts.push_back(StartUpOf(keeper));
-    if (run % 2 == 0) bare_starts.push_back(StartUpOf(bare));
+// disk, then `runs` times each, round by round, every round beginning with the next
+// program so that none always follows the same one's exit. Each start begins on a quiet
+// system (kQuietAfterExitMs). The starts of each program, in the order of `programs`.
+std::vector<std::vector<StartUp>> AlternateStartUps(const std::vector<std::string>& programs,
+                                                    int runs) {
+  for (const std::string& program : programs) StartUpOf(program);
+  std::vector<std::vector<StartUp>> starts(programs.size());
+  for (std::size_t run = 0; run < static_cast<std::size_t>(runs); ++run) {
+    for (std::size_t turn = 0; turn < programs.size(); ++turn) {
+      const std::size_t i = (run + turn) % programs.size();
+      starts[i].push_back(StartUpOf(programs[i]));
+    }
   }
-  return {std::move(keeper_starts), std::move(bare_starts)};
+  return starts;
 }
 
 template <class Pick>
@@ -162,24 +153,48 @@ void BenchStartUp(const Settings& settings) {
   const auto figure = [](const std::vector<double>& ms) {
     return Fixed(Median(ms), 0) + " ms (min " + Fixed(Minimum(ms), 0) + ")";
   };
-  const auto row = [&](const std::string& name, const std::string& first, const std::string& second,
-                       const std::string& goal) {
-    const auto [first_starts, second_starts] = AlternateStartUps(first, second, settings.starts);
-    const std::vector<double> first_ms = Each(first_starts, visible);
-    const std::vector<double> second_ms = Each(second_starts, visible);
+  const auto row = [&](const std::string& name, const std::vector<StartUp>& first,
+                       const std::vector<StartUp>& second, const std::string& goal) {
+    const std::vector<double> first_ms = Each(first, visible);
+    const std::vector<double> second_ms = Each(second, visible);
     PrintRow(name + ", median of " + runs, figure(first_ms), figure(second_ms),
              Ratio(Median(first_ms), Median(second_ms)) + " (min " +
                  Ratio(Minimum(first_ms), Minimum(second_ms)) + ")",
              goal);
   };
-  const std::string bare = directory + "bare_form.exe";
-  row("start-up to Form1 visible", keeper, bare, "within 1.05x");
-  // How far the ratio moves by chance: the bare program against itself.
-  row("start-up to Form1 visible, the bare program in both columns", bare, bare, "reference");
+  // Keeper against the bare program with Keeper's manifest and without one, so that what
+  // the manifest costs (Common Controls 6, awareness of the display's scale) shows apart
+  // from what Keeper's own code costs; the bare program twice, to show how far a ratio
+  // moves by chance; and any other builds of Keeper named.
+  std::vector<std::string> programs = {keeper, directory + "bare_form.exe",
+                                       directory + "bare_form_plain.exe",
+                                       directory + "bare_form.exe"};
+  programs.insert(programs.end(), settings.also_keepers.begin(), settings.also_keepers.end());
+  const auto starts = AlternateStartUps(programs, settings.starts);
+  const std::vector<StartUp>& keeper_starts = starts[0];
+  const std::vector<StartUp>& bare_starts = starts[1];
+  const std::vector<StartUp>& plain_starts = starts[2];
+  const std::vector<StartUp>& bare_again_starts = starts[3];
+  row("start-up to Form1 visible, against the bare program with Keeper's manifest", keeper_starts,
+      bare_starts, "within 1.05x");
+  row("start-up to Form1 visible, against the bare program without a manifest", keeper_starts,
+      plain_starts, "reference");
+  row("start-up to Form1 visible, the manifest's own cost: the bare program with Keeper's "
+      "manifest (first column) against without",
+      bare_starts, plain_starts, "reference");
+  row("start-up to Form1 visible, the bare program with Keeper's manifest in both columns",
+      bare_again_starts, bare_starts, "reference");
+  for (std::size_t i = 0; i < settings.also_keepers.size(); ++i) {
+    row("start-up to Form1 visible, " + settings.also_keepers[i] +
+            " (first column) against the bare program with Keeper's manifest",
+        starts[4 + i], bare_starts, "reference");
+  }
 
   // The same starts by the phase builds, each phase as a median over the runs.
-  const auto phase_starts = AlternateStartUps(directory + "keeper_phases.exe",
-                                              directory + "bare_form_phases.exe", settings.starts);
+  const auto phase_starts =
+      AlternateStartUps({directory + "keeper_phases.exe", directory + "bare_form_phases.exe",
+                         directory + "bare_form_plain_phases.exe"},
+                        settings.starts);
   // Each row: the median time at which the phase was reached, and in brackets the median
   // time it took since the one before, taken start by start, which a busy machine blurs
   // less; the ratio column compares the latter.
@@ -200,28 +215,35 @@ void BenchStartUp(const Settings& settings) {
     ms.insert(ms.end(), start.phase_ms.begin(), start.phase_ms.end());
     return ms;
   };
-  const auto phase_figures = [&](const std::vector<StartUp>& starts, std::size_t phase) {
-    const double at = Median(Each(starts, [&](const StartUp& s) { return timeline(s)[phase]; }));
-    const double step = Median(Each(starts, [&](const StartUp& s) {
+  const auto phase_figures = [&](const std::vector<StartUp>& starts_of, std::size_t phase) {
+    const double at = Median(Each(starts_of, [&](const StartUp& s) { return timeline(s)[phase]; }));
+    const double step = Median(Each(starts_of, [&](const StartUp& s) {
       const std::vector<double> ms = timeline(s);
       return phase == 0 ? ms[0] : ms[phase] - ms[phase - 1];
     }));
     return std::pair{at, step};
   };
-  for (std::size_t phase = 0; phase <= kStartupPhaseCount; ++phase) {
-    const auto [ours_at, ours_step] = phase_figures(phase_starts.first, phase);
-    const auto [theirs_at, theirs_step] = phase_figures(phase_starts.second, phase);
-    PrintRow("start-up phase build, " + std::string(kPhaseNames[phase]) +
-                 ", median ms after CreateProcess (since the phase before) of " + runs,
-             Fixed(ours_at, 1) + " (" + Fixed(ours_step, 1) + ")",
-             Fixed(theirs_at, 1) + " (" + Fixed(theirs_step, 1) + ")",
-             (ours_step >= theirs_step ? "+" : "") + Fixed(ours_step - theirs_step, 1) + " ms",
+  const auto phase_rows = [&](const std::string& which, const std::vector<StartUp>& first,
+                              const std::vector<StartUp>& second) {
+    for (std::size_t phase = 0; phase <= kStartupPhaseCount; ++phase) {
+      const auto [first_at, first_step] = phase_figures(first, phase);
+      const auto [second_at, second_step] = phase_figures(second, phase);
+      PrintRow("start-up phase build, " + which + ", " + kPhaseNames[phase] +
+                   ", median ms after CreateProcess (since the phase before) of " + runs,
+               Fixed(first_at, 1) + " (" + Fixed(first_step, 1) + ")",
+               Fixed(second_at, 1) + " (" + Fixed(second_step, 1) + ")",
+               (first_step >= second_step ? "+" : "") + Fixed(first_step - second_step, 1) + " ms",
+               "-");
+    }
+    PrintRow("start-up phase build, " + which +
+                 ", Form1 visible to the bench, median ms after CreateProcess of " + runs,
+             Fixed(Median(Each(first, visible)), 1), Fixed(Median(Each(second, visible)), 1), "-",
              "-");
-  }
-  PrintRow(
-      "start-up phase build, Form1 visible to the bench, median ms after CreateProcess of " + runs,
-      Fixed(Median(Each(phase_starts.first, visible)), 1),
-      Fixed(Median(Each(phase_starts.second, visible)), 1), "-", "-");
+  };
+  phase_rows("Keeper against the bare program with Keeper's manifest", phase_starts[0],
+             phase_starts[1]);
+  phase_rows("the bare program with Keeper's manifest (first column) against without",
+             phase_starts[1], phase_starts[2]);
   PrintRow("reading the form stream (in the bench, warm), median of 200",
            Fixed(FormStreamReadMs(keeper), 3) + " ms", "-", "-", "reference");
 }
