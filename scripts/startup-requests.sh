@@ -24,6 +24,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+keeper_run_32bit_code bash "$root/scripts/startup-requests.sh" "$@"
 tree=$(keeper_windows_tree)
 build=$root/build/$tree
 bench=$build/bench/keeper_bench.exe
@@ -45,7 +46,7 @@ for other in "${also[@]}"; do also_options+=(--also-keeper "$other"); done
   "$bench" --only start-up --starts "$starts" "${also_options[@]}" >/dev/null
 wait "$server" || true
 
-echo "Wine server requests of each start's main thread, median of $starts starts, $tree build under $(/usr/lib/wine/wine64 --version)"
+echo "Wine server requests of each start's main thread, median of $starts starts, $(keeper_build_label "$tree")"
 echo
 python3 "$root/scripts/startup-requests.py" "$trace" \
   "$(windows_path "$build/app/Keeper.exe")" "${also[@]}" \
