@@ -5,7 +5,7 @@
 namespace testbed {
 
 bool UnderEmulation() {
-  return ::GetEnvironmentVariableA("KEEPER_32BIT_EMULATION", nullptr, 0) > 0 && sizeof(void*) == 4;
+  return ::GetEnvironmentVariableA("KEEPER_32BIT_EMULATION", nullptr, 0) > 0;
 }
 
 std::chrono::milliseconds EmulationAllowance(int starts) {
