@@ -149,7 +149,7 @@ TEST(Unit1At144PixelsPerInch, Form1ItsButtonsAndTheirFontAreScaled) {
 
   struct Case {
     TButton* button = nullptr;
-    testbed::Placement design;
+    testbed::Placement design{};
   };
   for (const Case& c :
        {Case{form->Button1, {72, 72, 137, 73}}, Case{form->Button2, {248, 56, 193, 73}}}) {

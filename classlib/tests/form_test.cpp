@@ -129,7 +129,7 @@ TEST(Form, RescalesWhenItsMonitorChangesScale) {
   };
   struct Button {
     TButton* button = nullptr;
-    testbed::Placement design;
+    testbed::Placement design{};
   };
   const Button buttons[] = {{form->Button1, {16, 24, 100, 30}},
                             {form->Button2, {140, 24, 110, 32}}};

@@ -75,10 +75,10 @@ RECT RectInParent(HWND window);
 
 // Where a window stands: a rectangle as its left and top side, width and height.
 struct Placement {
-  LONG left = 0;
-  LONG top = 0;
-  LONG width = 0;
-  LONG height = 0;
+  LONG left;
+  LONG top;
+  LONG width;
+  LONG height;
 
   friend bool operator==(const Placement&, const Placement&) = default;
   friend std::ostream& operator<<(std::ostream& out, const Placement& placement);
