@@ -118,6 +118,8 @@ keeper_emulate_32bit() {
   # that Wine finds its server and prefixes where it finds them outside.
   local magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
   local mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+  # Wine ends processes with SIGQUIT, on which qemu would write a core file of each.
+  ulimit -c 0
   # shellcheck disable=SC2016 # expanded by the inner shell
   exec unshare --user --map-root-user --mount -- bash -c '
     mount -t binfmt_misc binfmt_misc "$1" && printf "%s" "$2" >"$1/register" &&
