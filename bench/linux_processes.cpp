@@ -53,7 +53,8 @@ std::string ProcFolderOfThisPrefix(Wanted wanted) {
     if (name.find_first_not_of("0123456789") != std::string_view::npos) continue;
     const std::string folder = kProc + std::string(name) + "\\";
     const std::string command_line = FileText(folder + "cmdline");
-    if (!wanted(std::string_view(command_line.c_str()))) continue;
+    // The first entry: the program.
+    if (!wanted(command_line.substr(0, command_line.find('\0')))) continue;
     if (('\0' + FileText(folder + "environ")).find(entry) != std::string::npos) return folder;
   } while (::FindNextFileA(find.get(), &found));
   return {};
@@ -62,15 +63,14 @@ std::string ProcFolderOfThisPrefix(Wanted wanted) {
 }  // namespace
 
 std::string WineServerProcFolder() {
-  return ProcFolderOfThisPrefix([](std::string_view program) {
+  return ProcFolderOfThisPrefix([](const std::string& program) {
     return program.substr(program.find_last_of('/') + 1).starts_with("wineserver");
   });
 }
 
 std::string ProcFolderOf(const std::string& program_path) {
-  return ProcFolderOfThisPrefix([&](std::string_view program) {
-    return program.size() == program_path.size() &&
-           ::lstrcmpiA(program.data(), program_path.c_str()) == 0;
+  return ProcFolderOfThisPrefix([&](const std::string& program) {
+    return ::lstrcmpiA(program.c_str(), program_path.c_str()) == 0;
   });
 }
 

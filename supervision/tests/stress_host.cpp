@@ -18,6 +18,7 @@
 // size is deleted while the refused watchdogs are.
 #include <windows.h>
 
+#include <malloc.h>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -61,6 +62,22 @@ void operator delete(void* block, std::size_t size) noexcept {
 namespace {
 
 std::uint64_t CommittedBytes() { return testbed::CurrentAddressSpaceUse().committed_private_bytes; }
+
+// The bytes of the C runtime's heap, where operator new takes watchdogs' objects, given out
+// and not freed. Refused watchdogs are judged by this, not by committed memory: the
+// system's thread pool, which deletes them, starts and ends threads whose stacks come and
+// go with its load (under emulation, by tens of megabytes).
+std::uint64_t HeapBytesInUse() {
+  const auto heap = reinterpret_cast<HANDLE>(::_get_heap_handle());
+  std::uint64_t bytes = 0;
+  ::HeapLock(heap);
+  PROCESS_HEAP_ENTRY entry{};
+  while (::HeapWalk(heap, &entry)) {
+    if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0) bytes += entry.cbData;
+  }
+  ::HeapUnlock(heap);
+  return bytes;
+}
 
 void StartWatchdogs(long count) {
   // Each owns itself; the analyser follows this program's operator new into malloc.
@@ -106,10 +123,10 @@ int main(int argc, char** argv) {
     const long refused = std::strtol(argv[3], nullptr, 10);
     StartWatchdogs(refused / 2);
     WaitForDeletedWatchdogs(refused / 2);
-    report << "committed_after_first_half " << CommittedBytes() << '\n';
+    report << "heap_in_use_after_first_half " << HeapBytesInUse() << '\n';
     StartWatchdogs(refused - refused / 2);
     report << "refused_reclaimed " << WaitForDeletedWatchdogs(refused) << '\n'
-           << "committed_after_second_half " << CommittedBytes() << '\n'
+           << "heap_in_use_after_second_half " << HeapBytesInUse() << '\n'
            << "object_bytes " << sizeof(TMyThread) << '\n'
            << "refused_creations " << testbed::RefusedThreads() << '\n';
   } else {

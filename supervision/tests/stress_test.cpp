@@ -56,10 +56,10 @@ class StressTest : public testbed::TargetTestBase {
 };
 
 // 10,000 refused watchdogs whose objects all stayed would add at least 10,000 objects'
-// worth of committed memory; half of that is the most growth that is not a leak.
+// worth of the heap in use; half of that is the most growth that is not a leak.
 bool RefusedWatchdogsLeaked(Report& report, long long refused_between) {
   const long long growth =
-      report["committed_after_second_half"] - report["committed_after_first_half"];
+      report["heap_in_use_after_second_half"] - report["heap_in_use_after_first_half"];
   const long long kept_objects_bytes = refused_between * report["object_bytes"];
   return growth >= kept_objects_bytes / 2;
 }

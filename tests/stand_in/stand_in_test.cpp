@@ -50,13 +50,17 @@ std::optional<DWORD> ExitStatus(HANDLE process) {
   return status;
 }
 
-// The target's window that the process shows, once it does; null when the process ends
-// first.
-HWND WaitForWindowOf(HANDLE process) {
+// The target's window that the process shows, once it is visible; null when the process
+// ends first. A window made visible at its creation exists, titled and hidden, while it is
+// being created.
+HWND WaitForShownWindowOf(HANDLE process) {
   HWND found = nullptr;
   testbed::WaitUntil([&] {
     found = ::FindWindowA(nullptr, testbed::kTargetTitle);
-    if (found != nullptr && testbed::ProcessOf(found) == ::GetProcessId(process)) return true;
+    if (found != nullptr && testbed::ProcessOf(found) == ::GetProcessId(process) &&
+        ::IsWindowVisible(found)) {
+      return true;
+    }
     found = nullptr;
     return ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
   });
@@ -90,11 +94,10 @@ TEST_F(StandInTest, RecordsItsStartShowsItsWindowAsAskedAndEndsWithStatusZero) {
     const std::int64_t created_ms = testbed::CreatedMs(process.get());
 
     if (c.window) {
-      const HWND window = WaitForWindowOf(process.get());
+      const HWND window = WaitForShownWindowOf(process.get());
       const std::int64_t shown_ms = testbed::NowMs();
-      ASSERT_NE(window, nullptr) << "no window titled " << testbed::kTargetTitle << "; exit status "
-                                 << ExitStatus(process.get()).value_or(0);
-      EXPECT_TRUE(::IsWindowVisible(window));
+      ASSERT_NE(window, nullptr) << "no window titled " << testbed::kTargetTitle
+                                 << " shown; exit status " << ExitStatus(process.get()).value_or(0);
       // The system clock moves in steps of up to 16 ms.
       EXPECT_GE(shown_ms - created_ms, c.delay.count() - 16) << "shown before its delay";
       ::PostMessageA(window, WM_CLOSE, 0, 0);
