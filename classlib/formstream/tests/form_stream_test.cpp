@@ -148,7 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadStream{"truncated_children", Head() + "\0"s, 9, "stream ends inside a child list"},
         BadStream{"deep_lists", Head() + "\x01P" + std::string(kMaxNesting + 2, '\x01'), 111,
                   "nesting deeper than 100 levels"}),
-    [](const testing::TestParamInfo<BadStream>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BadStream>& generated) {
+      return std::string(generated.param.name);
+    });
 
 std::vector<std::uint8_t> NestedObjects(int depth) {
   std::string bytes = "TPF0";

@@ -168,7 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "object A: T\n  P = " + std::string(kMaxNesting + 2, '(') +
                       std::string(kMaxNesting + 2, ')') + "\nend",
                   2, 108, "nesting deeper"}),
-    [](const testing::TestParamInfo<TextError>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<TextError>& generated) {
+      return std::string(generated.param.name);
+    });
 
 TEST(FormTextPrintTest, RefusesWhatTextCannotShow) {
   const auto with = [](Value value) {

@@ -116,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
                  end
                end
              end)"}),
-    [](const testing::TestParamInfo<Form>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Form>& generated) {
+      return std::string(generated.param.name);
+    });
 
 TEST(RoundTripTest, FloatsThatDecimalsCannotCarryPrintRaw) {
   const std::string text = PrintText(ParseText(R"(object A: T
