@@ -16,18 +16,22 @@ case ${1:-} in
   *) keeper_usage "$0" >&2; exit 2 ;;
 esac
 
-# Building and running: the cross compiler; g++ builds formconv for this machine when a
-# Windows tree needs it at build time, Python draws the icon; Wine with the fonts that
-# Windows has (fonts-wine: Marlett draws the caption buttons); a virtual display, xdotool
-# to find Keeper's window and ImageMagick to take its screenshot.
+# Building and running: the 32-bit cross compiler; g++ builds formconv for this machine
+# when a Windows tree needs it at build time, Python draws the icon; Wine with the fonts
+# that Windows has (fonts-wine: Marlett draws the caption buttons); a virtual display,
+# xdotool to find Keeper's window and ImageMagick to take its screenshot.
 packages=(
   cmake ninja-build make g++ python3
-  mingw-w64 g++-mingw-w64-i686 binutils-mingw-w64-i686
+  g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386 wine64 fonts-wine xvfb x11-utils xdotool imagemagick
 )
+# The 64-bit cross compiler: the tests build a 64-bit tree on every machine; running needs
+# it only where 32-bit code cannot run at all and the 64-bit build runs instead (below).
+compiler64=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64)
 # Testing: the test framework, the host tree's compiler and sanitizer runtimes, the linters.
 if [ "$for_tests" -eq 1 ]; then
-  packages+=(googletest clang libclang-rt-14-dev clang-format clang-tidy cppcheck)
+  packages+=("${compiler64[@]}" googletest clang libclang-rt-14-dev clang-format clang-tidy
+             cppcheck)
 fi
 
 sudo_if_needed() {
@@ -37,22 +41,28 @@ sudo_if_needed() {
 # dpkg-query reports "install ok installed" only for fully installed packages.
 installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
 
-missing=()
-for p in "${packages[@]}"; do
-  installed "$p" || missing+=("$p")
-done
-
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   sudo_if_needed dpkg --add-architecture i386
-  missing+=(wine32:i386)
 fi
 
 export DEBIAN_FRONTEND=noninteractive
-if [ ${#missing[@]} -gt 0 ]; then
+updated=0
+# Installs those of the given packages that are missing; the package lists are read once.
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    installed "$p" || missing+=("$p")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
   echo "setup: installing ${missing[*]}" >&2
-  sudo_if_needed apt-get update -qq
+  if [ "$updated" -eq 0 ]; then
+    sudo_if_needed apt-get update -qq
+    updated=1
+  fi
   sudo_if_needed apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+}
+
+install_missing "${packages[@]}"
 
 # Where the kernel refuses 32-bit code, Wine's 32-bit loader runs under qemu-user, which
 # must be version 8 or later (scripts/wine-env.sh): Debian 12 has 7.2, its backports
@@ -88,7 +98,10 @@ install_emulation() {
 
 status=0
 keeper_probe_32bit 2>/dev/null || status=$?
-[ "$status" -ne 3 ] || install_emulation
+if [ "$status" -eq 3 ]; then
+  install_emulation
+  keeper_emulation_check 2>/dev/null || install_missing "${compiler64[@]}"
+fi
 
 # clang-tidy 22, from Debian 12's security updates, runs the same checks as 14 in less
 # time: it does not walk the system headers' code. Where the machine's sources do not
