@@ -19,6 +19,8 @@ source "$root/scripts/wine-env.sh"
 # shellcheck source=scripts/usage.sh
 source "$root/scripts/usage.sh"
 
+# The options as given, for the run under emulation; parsing takes them off.
+given=("$@")
 d_drive='' seconds=''
 while [ $# -gt 0 ]; do
   case $1 in
@@ -34,7 +36,7 @@ done
 # Install first, only what running needs: which build runs depends on what Wine can do once
 # it is there.
 "$root/scripts/setup.sh" --run
-keeper_run_32bit_code bash "$root/scripts/run.sh" "$@"
+keeper_run_32bit_code bash "$root/scripts/run.sh" "${given[@]}"
 tree=$(keeper_windows_tree)
 "$root/scripts/build.sh" --run "$tree" >/dev/null
 exe=$root/build/$tree/app/Keeper.exe

@@ -15,6 +15,8 @@ source "$root/scripts/wine-env.sh"
 # shellcheck source=scripts/usage.sh
 source "$root/scripts/usage.sh"
 
+# The options as given, for the run under emulation; parsing takes them off.
+given=("$@")
 starts=3 also=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -24,7 +26,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-keeper_run_32bit_code bash "$root/scripts/startup-requests.sh" "$@"
+keeper_run_32bit_code bash "$root/scripts/startup-requests.sh" "${given[@]}"
 tree=$(keeper_windows_tree)
 build=$root/build/$tree
 bench=$build/bench/keeper_bench.exe
