@@ -16,18 +16,19 @@ case ${1:-} in
   *) keeper_usage "$0" >&2; exit 2 ;;
 esac
 
-# Building and running: the 32-bit cross compiler; g++ builds formconv for this machine
-# when a Windows tree needs it at build time, Python draws the icon; Wine with the fonts
-# that Windows has (fonts-wine: Marlett draws the caption buttons); a virtual display,
-# xdotool to find Keeper's window and ImageMagick to take its screenshot.
+# Building and running: the 32-bit cross compiler (its -posix variant alone, the one the
+# toolchain files name); g++ builds formconv for this machine when a Windows tree needs it
+# at build time, Python draws the icon; Wine with the fonts that Windows has (fonts-wine:
+# Marlett draws the caption buttons); a virtual display, xdotool to find Keeper's window
+# and ImageMagick to take its screenshot.
 packages=(
   cmake ninja-build make g++ python3
-  g++-mingw-w64-i686 binutils-mingw-w64-i686
+  g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386 wine64 fonts-wine xvfb x11-utils xdotool imagemagick
 )
 # The 64-bit cross compiler: the tests build a 64-bit tree on every machine; running needs
 # it only where 32-bit code cannot run at all and the 64-bit build runs instead (below).
-compiler64=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64)
+compiler64=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 # Testing: the test framework, the host tree's compiler and sanitizer runtimes, the linters.
 if [ "$for_tests" -eq 1 ]; then
   packages+=("${compiler64[@]}" googletest clang libclang-rt-14-dev clang-format clang-tidy
