@@ -228,9 +228,9 @@ void BenchStartUp(const Settings& settings) {
     for (std::size_t phase = 0; phase <= kStartupPhaseCount; ++phase) {
       const auto [first_at, first_step] = phase_figures(first, phase);
       const auto [second_at, second_step] = phase_figures(second, phase);
-      std::string row = "start-up phase build, " + which + ", " + kPhaseNames[phase];
-      row += ", median ms after CreateProcess (since the phase before) of " + runs;
-      PrintRow(row, Fixed(first_at, 1) + " (" + Fixed(first_step, 1) + ")",
+      std::string label = "start-up phase build, " + which + ", " + kPhaseNames[phase];
+      label += ", median ms after CreateProcess (since the phase before) of " + runs;
+      PrintRow(label, Fixed(first_at, 1) + " (" + Fixed(first_step, 1) + ")",
                Fixed(second_at, 1) + " (" + Fixed(second_step, 1) + ")",
                (first_step >= second_step ? "+" : "") + Fixed(first_step - second_step, 1) + " ms",
                "-");

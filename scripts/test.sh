@@ -6,7 +6,7 @@
 #     copy of the sources in another folder, which must give the same bytes;
 #  3. the Windows suites under Wine, on a virtual display of their own, on the shipped
 #     32-bit tree: natively where this machine runs 32-bit code, under emulation
-#     (qemu-user) where its kernel refuses it; and a link of the 32-bit benchmark
+#     (qemu-user) where its kernel refuses it; and a build of the 32-bit benchmark
 #     programs, which no suite runs. Where neither works, the 64-bit tree's suites run
 #     instead, and the shipped tree gets its checks that need no Wine and a reading of
 #     its programs' imports against Wine's own 32-bit DLLs and the 64-bit build;
@@ -76,11 +76,12 @@ if [ "$windows_tree" != win32 ]; then
     "build/$windows_tree" /usr/lib/i386-linux-gnu/wine/i386-windows
   skipped=1
 fi
-# No suite runs the benchmark programs: their link shows that the start-up recorder, which
-# the linker puts in front of WinMain@16, calls an entry that exists.
-echo "== the shipped 32-bit build's benchmark programs link (the start-up recorder's entry)"
-step "win32 benchmark programs link" \
-  cmake --build --preset win32 -j "$jobs" --target bare_form_phases keeper_phases
+# No suite runs the benchmark programs: their build, with the warnings as errors, shows
+# that their code still compiles and that the start-up recorder, which the linker puts in
+# front of WinMain@16, calls an entry that exists.
+echo "== the shipped 32-bit build's benchmark programs build (the start-up recorder's entry)"
+step "win32 benchmark programs build" \
+  cmake --build --preset win32 -j "$jobs" --target keeper_bench
 
 echo "== formconv built in a Windows tree and run under Wine"
 same_form_stream_from_windows_formconv() (
