@@ -2,11 +2,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "classlib/unique_handle.h"
 
@@ -34,10 +36,24 @@ using UniqueFind = classlib::UniqueResource<HANDLE, ::FindClose, classlib::Inval
 // Linux's /proc, as a program under Wine sees it through drive Z:.
 constexpr char kProc[] = "Z:\\proc\\";
 
+// The entries of a /proc command line, each ended by a null character.
+std::vector<std::string> Entries(const std::string& command_line) {
+  std::vector<std::string> entries;
+  std::size_t start = 0;
+  while (start < command_line.size()) {
+    const std::size_t end = std::min(command_line.find('\0', start), command_line.size());
+    entries.push_back(command_line.substr(start, end - start));
+    start = end + 1;
+  }
+  return entries;
+}
+
+// A path's last part, after a Linux or a Windows separator.
+std::string FileName(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
+
 // The /proc folder of the first Linux process of this Wine prefix (by the WINEPREFIX in
-// its environment) whose first command-line argument `wanted` accepts; empty when there
-// is none, as on Windows itself. Under Wine a Windows program's first argument is its
-// path, and the Wine server's is the server's own file.
+// its environment) whose command line `wanted` accepts; empty when there is none, as on
+// Windows itself.
 template <class Wanted>
 std::string ProcFolderOfThisPrefix(Wanted wanted) {
   std::array<char, MAX_PATH> prefix{};
@@ -52,9 +68,8 @@ std::string ProcFolderOfThisPrefix(Wanted wanted) {
     const std::string_view name = found.cFileName;
     if (name.find_first_not_of("0123456789") != std::string_view::npos) continue;
     const std::string folder = kProc + std::string(name) + "\\";
-    const std::string command_line = FileText(folder + "cmdline");
-    // The first entry: the program.
-    if (!wanted(command_line.substr(0, command_line.find('\0')))) continue;
+    const std::vector<std::string> command_line = Entries(FileText(folder + "cmdline"));
+    if (command_line.empty() || !wanted(command_line)) continue;
     if (('\0' + FileText(folder + "environ")).find(entry) != std::string::npos) return folder;
   } while (::FindNextFileA(find.get(), &found));
   return {};
@@ -63,14 +78,22 @@ std::string ProcFolderOfThisPrefix(Wanted wanted) {
 }  // namespace
 
 std::string WineServerProcFolder() {
-  return ProcFolderOfThisPrefix([](const std::string& program) {
-    return program.substr(program.find_last_of('/') + 1).starts_with("wineserver");
+  return ProcFolderOfThisPrefix([](const std::vector<std::string>& command_line) {
+    return FileName(command_line.front()).starts_with("wineserver");
   });
 }
 
+// Wine gives a Windows program's process the program's path as its first argument; a
+// 32-bit one under emulation keeps qemu's command line, which names the Wine loader and
+// then the program, perhaps by a Linux path. So the program is known by its file name,
+// the same whatever the path's form, in any entry: the programs measured take no
+// arguments.
 std::string ProcFolderOf(const std::string& program_path) {
-  return ProcFolderOfThisPrefix([&](const std::string& program) {
-    return ::lstrcmpiA(program.c_str(), program_path.c_str()) == 0;
+  const std::string file = FileName(program_path);
+  return ProcFolderOfThisPrefix([&](const std::vector<std::string>& command_line) {
+    return std::ranges::any_of(command_line, [&](const std::string& entry) {
+      return ::lstrcmpiA(FileName(entry).c_str(), file.c_str()) == 0;
+    });
   });
 }
 

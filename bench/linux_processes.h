@@ -11,8 +11,8 @@ namespace bench {
 // The /proc folder (a Windows path) of the Wine server that serves this prefix; empty where
 // there is none, as on Windows itself.
 std::string WineServerProcFolder();
-// The /proc folder of a running Windows program of this prefix, by its full path; empty
-// where there is none.
+// The /proc folder of a running Windows program of this prefix, known by its path's file
+// name (one program of that name runs at a time); empty where there is none.
 std::string ProcFolderOf(const std::string& program_path);
 // The CPU time, user and system, of the process whose /proc folder this is, in
 // milliseconds, in steps of 10 ms.
