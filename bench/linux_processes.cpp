@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "classlib/program_title.h"
 #include "classlib/unique_handle.h"
 
 namespace bench {
@@ -48,9 +49,6 @@ std::vector<std::string> Entries(const std::string& command_line) {
   return entries;
 }
 
-// A path's last part, after a Linux or a Windows separator.
-std::string FileName(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
-
 // The /proc folder of the first Linux process of this Wine prefix (by the WINEPREFIX in
 // its environment) whose command line `wanted` accepts; empty when there is none, as on
 // Windows itself.
@@ -79,7 +77,7 @@ std::string ProcFolderOfThisPrefix(Wanted wanted) {
 
 std::string WineServerProcFolder() {
   return ProcFolderOfThisPrefix([](const std::vector<std::string>& command_line) {
-    return FileName(command_line.front()).starts_with("wineserver");
+    return classlib::TitleFromPath(command_line.front()).starts_with("wineserver");
   });
 }
 
@@ -89,10 +87,10 @@ std::string WineServerProcFolder() {
 // the same whatever the path's form, in any entry: the programs measured take no
 // arguments.
 std::string ProcFolderOf(const std::string& program_path) {
-  const std::string file = FileName(program_path);
+  const std::string title = classlib::TitleFromPath(program_path);
   return ProcFolderOfThisPrefix([&](const std::vector<std::string>& command_line) {
     return std::ranges::any_of(command_line, [&](const std::string& entry) {
-      return ::lstrcmpiA(FileName(entry).c_str(), file.c_str()) == 0;
+      return ::lstrcmpiA(classlib::TitleFromPath(entry).c_str(), title.c_str()) == 0;
     });
   });
 }
