@@ -1,41 +1,94 @@
-# Windows test programs run under Wine in a test bed of their own: a prefix inside this
-# build tree, drive D: mapped to a fresh folder holding the stand-in target as
-# D:\Hi\Zantrel1.exe, and every process the test started ended afterwards.
+# Windows test programs run under Wine in a test bed of their own: a fresh copy of the
+# tree's Wine prefix, a virtual display and drive D:, with the stand-in target as
+# D:\Hi\Zantrel1.exe, so that suites run side by side without meeting; every process the
+# test started is ended afterwards (scripts/wine-run).
 set(KEEPER_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run)
 set(KEEPER_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 
-# Where the kernel refuses 32-bit code, the test command configures and runs the 32-bit
-# tree under emulation (scripts/wine-env.sh registers qemu in a binfmt_misc of its own
-# namespace), and each start of a 32-bit process takes longer: a suite that makes many
-# adds, for each, the allowance that the test bed's limits take (tests/testbed/emulation.h).
+# Where the kernel refuses 32-bit code, the 32-bit test programs, and Keeper, run under
+# emulation, and each start of a 32-bit process takes longer: a suite that makes many
+# adds, for each, the allowance that the test bed's limits take (tests/testbed/
+# emulation.h). Whether a run is emulated is known only when it runs, so the time-out
+# given to CTest is the emulated one; scripts/wine-run holds a native run to the native
+# limit (--native-timeout).
 file(STRINGS ${PROJECT_SOURCE_DIR}/tests/testbed/emulation.h keeper_emulated_start
      REGEX "kEmulatedProcessStart\\{[0-9]+\\}")
 string(REGEX MATCH "[0-9]+" keeper_emulated_start_ms "${keeper_emulated_start}")
-if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND EXISTS /proc/sys/fs/binfmt_misc/keeper-i386)
-  set(keeper_emulated_32bit ON)
+
+# The stand-in target is a test double. Where the 32-bit programs run under emulation, its
+# 64-bit build stands in for it (scripts/wine-run --stand-in-64): it starts natively,
+# where each emulated start would cost half a second, thousands of times over. Keeper and
+# the test programs stay the 32-bit ones that start it. The 64-bit build comes from a
+# sub-build with the 64-bit toolchain, where that compiler is installed.
+set(KEEPER_STAND_IN_64 "")
+find_program(KEEPER_MINGW64_CXX x86_64-w64-mingw32-g++-posix)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND KEEPER_MINGW64_CXX AND NOT CMAKE_HOST_WIN32)
+  include(ExternalProject)
+  set(stand_in_64_dir ${CMAKE_BINARY_DIR}/stand-in-64)
+  set(KEEPER_STAND_IN_64 ${stand_in_64_dir}/tests/zantrel1_stand_in.exe)
+  ExternalProject_Add(keeper_stand_in_64
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${stand_in_64_dir}
+    CMAKE_ARGS
+      -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchain-mingw-x86_64.cmake
+      -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DKEEPER_TESTS=OFF -DKEEPER_WERROR=${KEEPER_WERROR}
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target zantrel1_stand_in
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${KEEPER_STAND_IN_64}
+    INSTALL_COMMAND ""
+    TEST_COMMAND "")
 endif()
 
 # keeper_wine_test(NAME name COMMAND target [args...] [TIMEOUT seconds] [STARTS count]
-#                  [LOG_PIXELS ppi])
-# STARTS: about how many processes the suite starts, for the allowance under emulation.
-# With LOG_PIXELS the test runs at that display scale, in a prefix of its own
-# (wineprefix-<ppi>ppi) so that the other tests keep 96.
+#                  [COST weight] [PROCESSORS n] [LOG_PIXELS ppi] [STAND_IN exe]
+#                  [STAND_IN_64 exe] [NICE n])
+# STARTS: about how many 32-bit processes the suite starts, for the allowance under
+#   emulation.
+# COST: about how long the suite takes, so that CTest starts the longest first.
+# PROCESSORS: how many cores the suite keeps busy, where it is more than one.
+# LOG_PIXELS: the display scale of the suite's prefix, in pixels per inch.
+# NICE: a lower priority for the suite and everything it starts, for one that keeps every
+#   core busy on purpose, so that the suites beside it keep their pace.
+# STAND_IN: the stand-in target to copy to D: (the tree's own unless given).
+# STAND_IN_64: the 64-bit stand-in that may take the 32-bit one's place where emulated
+#   (KEEPER_STAND_IN_64 unless given; empty to keep the 32-bit one everywhere).
 function(keeper_wine_test)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;TIMEOUT;STARTS;LOG_PIXELS" "COMMAND")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;TIMEOUT;STARTS;COST;PROCESSORS;LOG_PIXELS;STAND_IN;STAND_IN_64;NICE"
+                        "COMMAND")
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 300)
   endif()
-  if(keeper_emulated_32bit AND arg_STARTS)
-    math(EXPR arg_TIMEOUT "${arg_TIMEOUT} + ${arg_STARTS} * ${keeper_emulated_start_ms} / 1000")
+  set(timeout ${arg_TIMEOUT})
+  if(arg_STARTS)
+    math(EXPR timeout "${arg_TIMEOUT} + ${arg_STARTS} * ${keeper_emulated_start_ms} / 1000")
   endif()
-  set(prefix --prefix ${KEEPER_WINE_PREFIX})
+  if(NOT DEFINED arg_STAND_IN_64 AND NOT "STAND_IN_64" IN_LIST arg_KEYWORDS_MISSING_VALUES)
+    set(arg_STAND_IN_64 ${KEEPER_STAND_IN_64})
+  endif()
+  if(NOT arg_STAND_IN)
+    set(arg_STAND_IN $<TARGET_FILE:zantrel1_stand_in>)
+  endif()
+  set(options --copy-of ${KEEPER_WINE_PREFIX} --native-timeout ${arg_TIMEOUT}
+              --stand-in ${arg_STAND_IN})
+  if(arg_STAND_IN_64)
+    list(APPEND options --stand-in-64 ${arg_STAND_IN_64})
+  endif()
   if(arg_LOG_PIXELS)
-    set(prefix --prefix ${KEEPER_WINE_PREFIX}-${arg_LOG_PIXELS}ppi --log-pixels ${arg_LOG_PIXELS})
+    list(APPEND options --log-pixels ${arg_LOG_PIXELS})
+  endif()
+  set(run ${KEEPER_WINE_RUN})
+  if(arg_NICE)
+    set(run nice -n ${arg_NICE} ${KEEPER_WINE_RUN})
   endif()
   list(POP_FRONT arg_COMMAND program)
-  add_test(NAME ${arg_NAME}
-           COMMAND ${KEEPER_WINE_RUN} ${prefix}
-                   --stand-in $<TARGET_FILE:zantrel1_stand_in>
-                   $<TARGET_FILE:${program}> ${arg_COMMAND})
-  set_tests_properties(${arg_NAME} PROPERTIES TIMEOUT ${arg_TIMEOUT} RUN_SERIAL TRUE LABELS wine)
+  add_test(NAME ${arg_NAME} COMMAND ${run} ${options} $<TARGET_FILE:${program}> ${arg_COMMAND})
+  # Each suite takes a virtual display of its own, whatever display the caller has.
+  set_tests_properties(${arg_NAME} PROPERTIES TIMEOUT ${timeout} LABELS wine
+                       ENVIRONMENT_MODIFICATION DISPLAY=unset:)
+  if(arg_COST)
+    set_tests_properties(${arg_NAME} PROPERTIES COST ${arg_COST})
+  endif()
+  if(arg_PROCESSORS)
+    set_tests_properties(${arg_NAME} PROPERTIES PROCESSORS ${arg_PROCESSORS})
+  endif()
 endfunction()

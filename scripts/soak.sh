@@ -35,6 +35,11 @@ build=$root/build/$tree
 keeper="Z:$(tr / '\\' <<<"$build/app/Keeper.exe")"
 
 echo "Keeper soak, $(date -u '+%Y-%m-%d %H:%M UTC'), $(keeper_build_label "$tree"), load average $(cut -d' ' -f1-3 /proc/loadavg)"
-"$root/scripts/wine-run" --prefix "$build/wineprefix" \
-  --stand-in "$build/tests/zantrel1_stand_in.exe" "$build/tests/soak_driver.exe" \
-  "$keeper" "$seconds"
+# Where 32-bit code runs under emulation, the target is the stand-in's 64-bit build where
+# the tree has one: Keeper's own latency, not the emulated start of a stand-in, is judged.
+stand_in_64=()
+[ ! -f "$build/stand-in-64/tests/zantrel1_stand_in.exe" ] ||
+  stand_in_64=(--stand-in-64 "$build/stand-in-64/tests/zantrel1_stand_in.exe")
+"$root/scripts/wine-run" --copy-of "$build/wineprefix" \
+  --stand-in "$build/tests/zantrel1_stand_in.exe" "${stand_in_64[@]}" \
+  "$build/tests/soak_driver.exe" "$keeper" "$seconds"

@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
-# scripts/test.sh: builds everything and runs every test, one step after another:
-#  1. the host tree: formconv and the portable code's tests under ASan, UBSan and LSan, a
-#     short slice of the form-stream fuzzer, the scripts' own decisions;
-#  2. the shipped 32-bit tree from the sources alone, and Keeper.exe built again from a
-#     copy of the sources in another folder, which must give the same bytes;
-#  3. the Windows suites under Wine, on a virtual display of their own, on the shipped
-#     32-bit tree: natively where this machine runs 32-bit code, under emulation
-#     (qemu-user) where its kernel refuses it; and a build of the 32-bit benchmark
-#     programs, which no suite runs. Where neither works, the 64-bit tree's suites run
-#     instead, and the shipped tree gets its checks that need no Wine and a reading of
-#     its programs' imports against Wine's own 32-bit DLLs and the 64-bit build;
-#  4. formconv built for Windows in a tree of its own and run under Wine, as a build on
-#     Windows itself runs it: its form stream must be the same bytes;
-#  5. the linters.
+# scripts/test.sh: builds everything and runs every test:
+#  1. the host tree and the shipped 32-bit tree, one after the other, each on every core;
+#  2. then two lanes side by side:
+#     - the Windows suites under Wine, several at once, each in a Wine prefix, on a
+#       display and with a drive D: of its own, on the shipped 32-bit tree: natively where
+#       this machine runs 32-bit code, under emulation (qemu-user) where its kernel refuses
+#       it; where neither works, the 64-bit tree's suites instead, and the shipped tree
+#       gets its checks that need no Wine and a reading of its programs' imports against
+#       Wine's own 32-bit DLLs and the 64-bit build;
+#     - at a lower priority, the steps that need no display, one after another: the host
+#       suites (the portable code under ASan, UBSan and LSan, a short slice of the
+#       form-stream fuzzer, the scripts' own decisions), Keeper.exe built again from a copy
+#       of the sources in another folder (the same bytes), the 32-bit benchmark programs'
+#       build, formconv built for Windows in a tree of its own and run under Wine as a
+#       build on Windows runs it (the same form stream), and the linters. Each step's
+#       output is kept and shown whole once the step has ended.
 # Ends with each step's wall time, how the shipped build's suites ran (or why they could
 # not), and the count of steps.
-# KEEPER_JOBS caps the jobs of the build steps (the number of cores unless given).
+# KEEPER_JOBS caps the jobs of the build steps (the number of cores unless given);
+# KEEPER_WINE_SUITES, how many Windows suites run at once (4 unless given).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=scripts/wine-env.sh
@@ -23,30 +26,41 @@ source "$root/scripts/wine-env.sh"
 # Presets are read from the source folder.
 cd "$root"
 jobs=${KEEPER_JOBS:-$(nproc)}
-
-passed=0 failed=0 skipped=0 times=()
-step() {  # NAME COMMAND...
-  local name=$1 started=$SECONDS result=ok
-  shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)) result=FAILED; fi
-  times+=("$(printf '%5d s  %-6s  %s' $((SECONDS - started)) "$result" "$name")")
-}
+suites_at_once=${KEEPER_WINE_SUITES:-4}
 
 "$root/scripts/setup.sh"
 # Where the kernel refuses 32-bit code but qemu-user can run it, the whole run goes on
 # under emulation, so that every Windows program of the shipped tree runs.
 keeper_run_32bit_code bash "$root/scripts/test.sh" "$@"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/keeper-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# Each step leaves its result and wall time in $work/steps, a line each:
+# "RESULT SECONDS NAME"; the lanes each write their own lines.
+step() {  # NAME COMMAND...
+  local name=$1 started=$SECONDS result=ok
+  shift
+  "$@" || result=FAILED
+  printf '%s %d %s\n' "$result" $((SECONDS - started)) "$name" >>"$work/steps"
+}
+# A step whose output is kept and shown whole when it has ended, under its name.
+quiet_step() {  # NAME COMMAND...
+  local name=$1 log
+  log=$(mktemp "$work/step.XXXXXX")
+  step "$@" >"$log" 2>&1
+  { echo "== $name"; cat "$log"; } >>"$work/quiet-output"
+}
+
 # Which tree's Windows suites run here, and why when it is not the shipped one.
-reason=$(mktemp)
-trap 'keeper_display_stop; rm -f "$reason"' EXIT
-windows_tree=$(keeper_windows_tree 2>"$reason") || { cat "$reason" >&2; exit 1; }
-cat "$reason"
+windows_tree=$(keeper_windows_tree 2>"$work/reason") || { cat "$work/reason" >&2; exit 1; }
+cat "$work/reason"
 how_run="the shipped 32-bit build's Windows suites ran natively"
 if keeper_32bit_emulated; then
   how_run="the shipped 32-bit build's Windows suites ran under emulation ($(keeper_qemu_version))"
 elif [ "$windows_tree" != win32 ]; then
   how_run="the shipped 32-bit build's Windows suites did not run on this machine:"
-  how_run+=" $(sed 's/; the 64-bit build.*//' "$reason"); the 64-bit build's suites ran"
+  how_run+=" $(sed 's/; the 64-bit build.*//' "$work/reason"); the 64-bit build's suites ran"
   how_run+=" instead, and the 32-bit build was checked without Wine"
 fi
 
@@ -56,34 +70,11 @@ build() {  # TREE
 }
 
 step "build: host" build host
-echo "== host suites"
-step "host suites" ctest --preset host -j "$jobs"
-
 step "build: win32" build win32
-echo "== the shipped Keeper.exe built again elsewhere: the same bytes"
-step "Keeper.exe built again: the same bytes" "$root/scripts/check-reproducible.sh" win32
-
 [ "$windows_tree" = win32 ] || step "build: $windows_tree" build "$windows_tree"
-echo "== Windows suites under Wine ($windows_tree)"
-keeper_display_start
-step "Windows suites ($windows_tree)" ctest --preset "$windows_tree" -j "$jobs"
-keeper_display_stop
-if [ "$windows_tree" != win32 ]; then
-  echo "== the shipped 32-bit build's checks that need no Wine"
-  step "win32 checks that need no Wine" ctest --preset win32 -LE wine
-  echo "== the shipped 32-bit build's programs: what they import"
-  step "win32 imports" python3 "$root/tests/pe/check_32bit_imports.py" build/win32 \
-    "build/$windows_tree" /usr/lib/i386-linux-gnu/wine/i386-windows
-  skipped=1
-fi
-# No suite runs the benchmark programs: their build, with the warnings as errors, shows
-# that their code still compiles and that the start-up recorder, which the linker puts in
-# front of WinMain@16, calls an entry that exists.
-echo "== the shipped 32-bit build's benchmark programs build (the start-up recorder's entry)"
-step "win32 benchmark programs build" \
-  cmake --build --preset win32 -j "$jobs" --target keeper_bench
 
-echo "== formconv built in a Windows tree and run under Wine"
+# The lane of steps that need no display, at a lower priority than the Windows suites,
+# whose checks of the watchdog's cycle then see the same machine they would alone.
 same_form_stream_from_windows_formconv() (
   local preset=win64-formconv-in-tree
   keeper_wine_prefix "$root/build/$preset/wineprefix"
@@ -91,13 +82,40 @@ same_form_stream_from_windows_formconv() (
     cmp "$root/build/$preset/app/Unit1.dfm.bin" "$root/build/win32/app/Unit1.dfm.bin" &&
     echo "the same bytes as the win32 tree's form stream"
 )
-step "formconv in a Windows tree" same_form_stream_from_windows_formconv
+no_display_lane() {
+  quiet_step "host suites" ctest --preset host -j "$jobs"
+  quiet_step "Keeper.exe built again: the same bytes" "$root/scripts/check-reproducible.sh" win32
+  # No suite runs the benchmark programs: their build, with the warnings as errors, shows
+  # that their code still compiles and that the start-up recorder, which the linker puts
+  # in front of WinMain@16, calls an entry that exists.
+  quiet_step "win32 benchmark programs build" \
+    cmake --build --preset win32 -j "$jobs" --target keeper_bench
+  quiet_step "formconv in a Windows tree" same_form_stream_from_windows_formconv
+  quiet_step "lint" env KEEPER_LINT_TREE="$windows_tree" "$root/scripts/lint.sh"
+}
+(renice -n 10 -p "$BASHPID" >/dev/null && no_display_lane) &
+lane=$!
 
-echo "== static analysis"
-step "lint" env KEEPER_LINT_TREE="$windows_tree" "$root/scripts/lint.sh"
+echo "== Windows suites under Wine ($windows_tree), $suites_at_once at a time"
+step "Windows suites ($windows_tree)" ctest --preset "$windows_tree" -j "$suites_at_once"
+if [ "$windows_tree" != win32 ]; then
+  echo "== the shipped 32-bit build's checks that need no Wine"
+  step "win32 checks that need no Wine" ctest --preset win32 -LE wine
+  echo "== the shipped 32-bit build's programs: what they import"
+  step "win32 imports" python3 "$root/tests/pe/check_32bit_imports.py" build/win32 \
+    "build/$windows_tree" /usr/lib/i386-linux-gnu/wine/i386-windows
+fi
 
-echo "== wall time of each step"
-printf '%s\n' "${times[@]}"
+wait "$lane" || true
+cat "$work/quiet-output"
+
+echo "== wall time of each step, ${SECONDS} s in all"
+passed=0 failed=0
+while read -r result seconds name; do
+  printf '%5d s  %-6s  %s\n' "$seconds" "$result" "$name"
+  if [ "$result" = ok ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+done <"$work/steps"
 echo "$how_run"
-echo "suites: $passed passed, $failed failed$([ "$skipped" -eq 0 ] || echo ", $skipped skipped")"
+skipped=$([ "$windows_tree" = win32 ] || echo ", 1 skipped")
+echo "suites: $passed passed, $failed failed$skipped"
 [ "$failed" -eq 0 ]

@@ -205,12 +205,36 @@ keeper_wine_prefix() {
   rm -f "$WINEPREFIX/.keeper-creating"
 }
 
+# Makes a fresh copy of the prefix BASE (creating BASE first, once) beside it, named after
+# this shell's process, and prints its path; the caller removes it. Copies left by runs
+# that were killed are removed here, once their process is gone. Copies take turns with
+# BASE's creation. The system's files, a gigabyte that nothing running changes, are hard
+# links; the registry and the markers at the top, which Wine and these scripts write, are
+# copies of their own.
+keeper_wine_prefix_copy() (
+  base=$1 copy=$1.copies/$$
+  mkdir -p "$(dirname "$base")" "$base.copies"
+  exec 8>"$base.lock"
+  flock 8
+  keeper_wine_prefix "$base" 8>&- || exit 1
+  for left in "$base.copies"/*; do
+    [ ! -e "$left" ] || kill -0 "${left##*/}" 2>/dev/null || rm -rf "$left"
+  done
+  rm -rf "$copy"
+  if ! cp -al "$base/." "$copy/" ||
+     ! find "$base" -maxdepth 1 -type f -exec cp --remove-destination -p {} "$copy/" \;; then
+    rm -rf "$copy"
+    exit 1
+  fi
+  echo "$copy"
+)
+
 # Wine takes the display scale from the prefix's LogPixels (96 unless set, 144 for 150 %).
-# Written only when it changes, since a reg run costs a Wine start.
+# Written only when it changes, since a reg run costs a Wine start; Wine's 64-bit side
+# writes it, which every prefix made here has and which never runs under emulation.
 keeper_wine_log_pixels() {
   local marker=$WINEPREFIX/.keeper-log-pixels loader=$keeper_wine64
   [ "$(cat "$marker" 2>/dev/null)" != "$1" ] || return 0
-  keeper_probe_32bit 2>/dev/null && loader=$keeper_wine32
   if ! "$loader" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1; then
     echo "wine: could not set the display scale of $WINEPREFIX to $1 pixels per inch" >&2
     return 1
