@@ -16,7 +16,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=scripts/wine-env.sh
 source "$root/scripts/wine-env.sh"
 "$root/scripts/setup.sh"
-keeper_run_32bit_code bash "$root/scripts/bench.sh" "$@"
+keeper_enter_32bit_code bash "$root/scripts/bench.sh" "$@"
 
 # The build's own output goes to a log; only a failure shows its end.
 mkdir -p "$root/build"
@@ -61,7 +61,11 @@ stripped_bytes() {
   rm -f "$copy"
 }
 kib() { echo $((($1 + 1023) / 1024)); }
-ratio() { python3 -c "import sys; print(f'{int(sys.argv[1]) / int(sys.argv[2]):.2f}x')" "$1" "$2"; }
+# A / B to two decimals, rounded: "1.71x".
+ratio() {
+  local hundredths=$(((200 * $1 + $2) / (2 * $2)))
+  printf '%d.%02dx\n' $((hundredths / 100)) $((hundredths % 100))
+}
 for size_tree in win32 win64; do
   bits=${size_tree#win}
   triple=$([ "$bits" = 32 ] && echo i686-w64-mingw32 || echo x86_64-w64-mingw32)

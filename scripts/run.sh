@@ -36,7 +36,7 @@ done
 # Install first, only what running needs: which build runs depends on what Wine can do once
 # it is there.
 "$root/scripts/setup.sh" --run
-keeper_run_32bit_code bash "$root/scripts/run.sh" "${given[@]}"
+keeper_enter_32bit_code bash "$root/scripts/run.sh" "${given[@]}"
 tree=$(keeper_windows_tree)
 "$root/scripts/build.sh" --run "$tree" >/dev/null
 exe=$root/build/$tree/app/Keeper.exe

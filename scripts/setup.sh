@@ -15,6 +15,10 @@ case ${1:-} in
   --run) for_tests=0 ;;
   *) keeper_usage "$0" >&2; exit 2 ;;
 esac
+# The scripts run set-up before they decide how 32-bit code runs (scripts/wine-env.sh);
+# once that is decided, set-up has run in this run, and a script that goes on inside the
+# emulation's namespace, where sudo cannot work, has nothing to install.
+[ -z "${KEEPER_32BIT_CODE:-}" ] || exit 0
 
 # Building and running: the 32-bit cross compiler (its -posix variant alone, the one the
 # toolchain files name); g++ builds formconv for this machine when a Windows tree needs it
@@ -86,7 +90,8 @@ install_emulation() {
   keeper_emulation_check 2>/dev/null && return 0
   if ! apt-cache policy 2>/dev/null | grep -q " $backports/"; then
     echo "setup: adding Debian's $backports suite for qemu-user-static" >&2
-    keeper_write_backports_sources /etc/apt "$release" "/etc/apt/sources.list.d/keeper-$backports"
+    keeper_write_backports_sources /etc/apt "$release" "/etc/apt/sources.list.d/keeper-$backports" \
+      sudo_if_needed
     sudo_if_needed apt-get update -qq
   fi
   echo "setup: installing qemu-user-static from $backports: this kernel refuses 32-bit code" >&2

@@ -27,7 +27,7 @@ case $# in
 esac
 
 "$root/scripts/setup.sh"
-keeper_run_32bit_code bash "$root/scripts/soak.sh" "$@"
+keeper_enter_32bit_code bash "$root/scripts/soak.sh" "$@"
 tree=$(keeper_windows_tree)
 "$root/scripts/build.sh" "$tree" >/dev/null
 build=$root/build/$tree

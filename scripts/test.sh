@@ -31,7 +31,7 @@ suites_at_once=${KEEPER_WINE_SUITES:-4}
 "$root/scripts/setup.sh"
 # Where the kernel refuses 32-bit code but qemu-user can run it, the whole run goes on
 # under emulation, so that every Windows program of the shipped tree runs.
-keeper_run_32bit_code bash "$root/scripts/test.sh" "$@"
+keeper_enter_32bit_code bash "$root/scripts/test.sh" "$@"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/keeper-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -56,7 +56,7 @@ quiet_step() {  # NAME COMMAND...
 windows_tree=$(keeper_windows_tree 2>"$work/reason") || { cat "$work/reason" >&2; exit 1; }
 cat "$work/reason"
 how_run="the shipped 32-bit build's Windows suites ran natively"
-if keeper_32bit_emulated; then
+if keeper_is_32bit_emulated; then
   how_run="the shipped 32-bit build's Windows suites ran under emulation ($(keeper_qemu_version))"
 elif [ "$windows_tree" != win32 ]; then
   how_run="the shipped 32-bit build's Windows suites did not run on this machine:"

@@ -1,22 +1,28 @@
 # Sourced by the scripts that run Windows programs under Wine. Defines:
-#   keeper_run_32bit_code CMD...  where the kernel refuses 32-bit code but qemu-user can run
-#                              it, execs CMD again under emulation (keeper_emulate_32bit);
-#                              otherwise returns, and CMD goes on as it is
-#   keeper_emulate_32bit CMD...   execs CMD where qemu-user runs every 32-bit program
+#   keeper_enter_32bit_code CMD...  the first step of each script that runs 32-bit
+#          programs, after set-up: decides once how 32-bit code runs here and passes the
+#          decision down in KEEPER_32BIT_CODE; where the kernel refuses 32-bit code but
+#          qemu-user can run it, re-runs CMD (the script itself) under emulation
+#          (keeper_exec_under_emulation). A script below an entered one goes on as decided.
+#   keeper_exec_under_emulation CMD...  execs CMD where qemu-user runs every 32-bit program
 #   keeper_emulation_check     fails, saying why on stderr, where 32-bit code cannot run
-#                              under emulation here
-#   keeper_32bit_emulated      true inside keeper_emulate_32bit
+#                              under emulation here; tries the registration itself
+#   keeper_is_32bit_emulated   true where 32-bit programs run under emulation
 #   keeper_build_label TREE    names TREE's build, its Wine and how 32-bit code runs, for figures
 #   keeper_windows_tree [LOADER]  prints the Windows build tree to run here, win32 or win64,
 #                                 and says on stderr how 32-bit code runs, or why not;
 #                                 fails on a set-up error
 #   keeper_wine_loader PE      prints the Wine loader that can run PE (or fails, saying why)
 #   keeper_wine_prefix DIR     creates (once) and configures the Wine prefix DIR, exports WINEPREFIX
+#   keeper_wine_prefix_copy DIR  prints the path of a fresh copy of the prefix DIR for one run
 #   keeper_wine_log_pixels N   sets the display scale of the prefix in WINEPREFIX to N pixels per inch
 #   keeper_display_start [N]   starts Xvfb on a free display and exports DISPLAY; with N, a
 #                              display as much larger than the default as N is than 96
 #   keeper_display_stop        stops the Xvfb that keeper_display_start started
 # Call them after scripts/setup.sh has run: what they decide depends on what is installed.
+#
+# KEEPER_32BIT_CODE, once decided: "native" (the kernel runs 32-bit code), "emulated"
+# (inside the namespace where qemu-user runs it) or "none: WHY".
 # shellcheck shell=bash
 
 keeper_wine32=/usr/lib/wine/wine
@@ -56,18 +62,31 @@ PY
 
 keeper_windows_tree() {
   local reason status=0 why_not
+  case ${KEEPER_32BIT_CODE:-} in
+    native) echo win32; return 0 ;;
+    emulated) echo "32-bit code runs under emulation here: $(keeper_qemu_version), in a namespace of its own" >&2
+              echo win32; return 0 ;;
+    none:*) echo "${KEEPER_32BIT_CODE#none: }; the 64-bit build of the same sources runs instead" >&2
+            echo win64; return 0 ;;
+  esac
   reason=$(keeper_probe_32bit "$@" 2>&1) || status=$?
   case $status in
-    0) if keeper_32bit_emulated; then
-         echo "32-bit code runs under emulation here: $(keeper_qemu_version), in a namespace of its own" >&2
-       fi
-       echo win32 ;;
+    0) echo win32 ;;
     3) why_not=$(keeper_emulation_check 2>&1) || true
        echo "$reason${why_not:+, and cannot run under emulation: $why_not};" \
          "the 64-bit build of the same sources runs instead" >&2
        echo win64 ;;
     *) echo "$reason" >&2; return 1 ;;
   esac
+}
+
+# True where Wine's 32-bit loader runs, natively or under emulation.
+keeper_32bit_runs() {
+  case ${KEEPER_32BIT_CODE:-} in
+    native | emulated) return 0 ;;
+    none:*) return 1 ;;
+  esac
+  keeper_probe_32bit 2>/dev/null
 }
 
 # 32-bit code on a kernel that refuses it: qemu-user runs Wine's 32-bit loader and every
@@ -85,17 +104,56 @@ keeper_qemu_version() {
   "$keeper_qemu" --version 2>/dev/null | sed -n '1s/^\(qemu-i386\) version \([0-9.]*\).*/\1 \2/p'
 }
 
-# Whether a private binfmt_misc can be had; says why not on stderr.
+# Whether a private binfmt_misc can be had; says on stderr what stands in the way.
 keeper_private_binfmt_check() {
-  if ! unshare --user --map-root-user --mount \
-       mount -t binfmt_misc binfmt_misc "$keeper_binfmt" 2>/dev/null; then
-    echo "this kernel ($(uname -r)) gives no namespace a binfmt_misc of its own (Linux 6.7 and later do)" >&2
+  local error release major minor
+  if ! error=$(unshare --user --map-root-user true 2>&1); then
+    echo "unprivileged user namespaces are switched off here ($error; the sysctls" \
+      "kernel.unprivileged_userns_clone and user.max_user_namespaces govern them)" >&2
+    return 1
+  fi
+  release=$(uname -r) major=${release%%.*} minor=${release#*.} minor=${minor%%[!0-9]*}
+  if [ "$major" -lt 6 ] || { [ "$major" -eq 6 ] && [ "${minor:-0}" -lt 7 ]; }; then
+    echo "this kernel ($release) gives no namespace a binfmt_misc of its own (Linux 6.7 and later do)" >&2
+    return 1
+  fi
+  if ! error=$(unshare --user --map-root-user --mount \
+                 mount -t binfmt_misc binfmt_misc "$keeper_binfmt" 2>&1); then
+    echo "mounting a binfmt_misc of its own in a user namespace was refused: $error" >&2
     return 1
   fi
 }
 
+# The usual qemu-user magic and mask for i386 ELF executables; F opens the interpreter at
+# registration, so that it serves in any namespace below.
+keeper_binfmt_entry() {
+  local magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+  local mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+  echo ":$keeper_binfmt_name:M::$magic:$mask:$keeper_qemu:F"
+}
+
+# Execs CMD in a namespace of its own whose binfmt_misc sends every i386 ELF file to qemu.
+# Registering takes root in a user namespace of its own; CMD then runs in one below it as
+# the same user as outside, so that Wine finds its server and prefixes where it finds them
+# outside. Where the registration fails, it says why: with ON_FAILURE "stop" it ends
+# there with status 1; with "go-on", CMD runs all the same, without emulation, and
+# KEEPER_32BIT_CODE says why.
+keeper_in_emulation_namespace() {  # ON_FAILURE CMD...
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  exec unshare --user --map-root-user --mount -- bash -c '
+    if ! error=$({ mount -t binfmt_misc binfmt_misc "$1" && printf "%s" "$2" >"$1/register"; } 2>&1)
+    then
+      echo "32-bit code: registering qemu-user in a binfmt_misc of its own failed: $error" >&2
+      [ "$3" = go-on ] || exit 1
+      echo "32-bit code: going on without emulation" >&2
+      export KEEPER_32BIT_CODE="none: registering qemu-user in a binfmt_misc of its own failed: $error"
+    fi
+    exec unshare --user --map-user="$4" --map-group="$5" -- "${@:6}"' keeper-emulation \
+    "$keeper_binfmt" "$(keeper_binfmt_entry)" "$1" "$(id -u)" "$(id -g)" "${@:2}"
+}
+
 keeper_emulation_check() {
-  local version major
+  local version major error
   version=$(keeper_qemu_version)
   if [ -z "$version" ]; then
     echo "$keeper_qemu is not installed (scripts/setup.sh installs it where it can)" >&2
@@ -106,34 +164,36 @@ keeper_emulation_check() {
     echo "$version is too old: 32-bit Wine needs qemu $keeper_qemu_least_major or later" >&2
     return 1
   fi
-  keeper_private_binfmt_check
+  keeper_private_binfmt_check || return 1
+  if ! error=$(keeper_in_emulation_namespace stop true 2>&1); then
+    echo "${error#32-bit code: }" >&2
+    return 1
+  fi
 }
 
-keeper_32bit_emulated() { [ -e "$keeper_binfmt/$keeper_binfmt_name" ]; }
+keeper_is_32bit_emulated() {
+  [ "${KEEPER_32BIT_CODE:-}" = emulated ] && [ -e "$keeper_binfmt/$keeper_binfmt_name" ]
+}
 
-keeper_emulate_32bit() {
-  # The usual qemu-user magic and mask for i386 ELF executables; F opens the interpreter
-  # now, so that it serves in any namespace below. Registering takes root in a namespace
-  # of its own; the command then runs in one below it as the same user as outside, so
-  # that Wine finds its server and prefixes where it finds them outside.
-  local magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
-  local mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+keeper_exec_under_emulation() {
   # Wine ends processes with SIGQUIT, on which qemu would write a core file of each.
   ulimit -c 0
-  # shellcheck disable=SC2016 # expanded by the inner shell
-  exec unshare --user --map-root-user --mount -- bash -c '
-    mount -t binfmt_misc binfmt_misc "$1" && printf "%s" "$2" >"$1/register" &&
-      exec unshare --user --map-user="$3" --map-group="$4" -- "${@:5}"' keeper-emulation \
-    "$keeper_binfmt" ":$keeper_binfmt_name:M::$magic:$mask:$keeper_qemu:F" \
-    "$(id -u)" "$(id -g)" "$@"
+  export KEEPER_32BIT_CODE=emulated
+  keeper_in_emulation_namespace go-on "$@"
 }
 
-keeper_run_32bit_code() {
-  local status=0
+keeper_enter_32bit_code() {
+  local status=0 why
+  # Decided by a script up the line, inside the namespace where it is emulated.
+  [ -z "${KEEPER_32BIT_CODE:-}" ] || return 0
   keeper_probe_32bit 2>/dev/null || status=$?
-  if [ "$status" -eq 3 ] && keeper_emulation_check 2>/dev/null; then
-    keeper_emulate_32bit "$@"
-  fi
+  case $status in
+    0) export KEEPER_32BIT_CODE=native ;;
+    3) if why=$(keeper_emulation_check 2>&1); then keeper_exec_under_emulation "$@"; fi
+       export KEEPER_32BIT_CODE="none: this machine's kernel refuses 32-bit code, and cannot run it under emulation: $why" ;;
+    # A set-up error is left undecided: keeper_windows_tree says what it is.
+    *) ;;
+  esac
 }
 
 # How the figures of TREE's programs are taken here, for the headers of soak and bench:
@@ -141,7 +201,7 @@ keeper_run_32bit_code() {
 keeper_build_label() {
   local label
   label="$1 build under $("$keeper_wine64" --version)"
-  if [ "$1" = win32 ] && keeper_32bit_emulated; then
+  if [ "$1" = win32 ] && keeper_is_32bit_emulated; then
     label+=", emulated by $(keeper_qemu_version)"
   elif [ "$1" = win32 ]; then
     label+=", natively"
@@ -155,17 +215,20 @@ keeper_pe_machine() {
 }
 
 keeper_wine_loader() {
-  local machine reason status=0
-  machine=$(keeper_pe_machine "$1")
+  local reason status=0
+  # A 64-bit program needs Wine's 64-bit loader alone, which never runs under emulation.
+  if [ "$(keeper_pe_machine "$1")" = x86_64 ]; then
+    echo "$keeper_wine64"
+    return 0
+  fi
+  case ${KEEPER_32BIT_CODE:-} in
+    native | emulated) echo "$keeper_wine32"; return 0 ;;
+    none:*) echo "${KEEPER_32BIT_CODE#none: }, so Wine cannot run $1 (i386)" >&2; return 1 ;;
+  esac
   reason=$(keeper_probe_32bit 2>&1) || status=$?
   case $status in
     0) echo "$keeper_wine32" ;;
-    3) if [ "$machine" = x86_64 ]; then
-         echo "$keeper_wine64"
-       else
-         echo "$reason, so Wine cannot run $1 ($machine)" >&2
-         return 1
-       fi ;;
+    3) echo "$reason, so Wine cannot run $1 (i386)" >&2; return 1 ;;
     *) echo "$reason" >&2; return 1 ;;
   esac
 }
@@ -187,7 +250,7 @@ keeper_wine_prefix() {
     rm -rf "$WINEPREFIX"
   fi
   local loader=$keeper_wine64
-  keeper_probe_32bit 2>/dev/null && loader=$keeper_wine32
+  keeper_32bit_runs && loader=$keeper_wine32
   mkdir -p "$WINEPREFIX"
   touch "$WINEPREFIX/.keeper-creating"
   echo "wine: creating the prefix $WINEPREFIX (once)" >&2

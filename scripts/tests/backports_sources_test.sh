@@ -2,7 +2,9 @@
 # Where the kernel refuses 32-bit code, set-up adds Debian's backports suite for one
 # package: keeper_write_backports_sources must copy each source of the release itself,
 # with its address, key and components, under the backports suite's name, in the format
-# it came in, and nothing else (not the security or updates suites, sources or comments).
+# it came in, and nothing else (not the security or updates suites, sources or comments);
+# a caller who may not write into the sources' folder has the files put there by the
+# command it names (sudo), and learns when that fails.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=scripts/apt-sources.sh
@@ -70,4 +72,20 @@ mkdir -p "$work/other/sources.list.d"
 printf 'deb http://mirror.example/debian trixie main\n' >"$work/other/sources.list"
 keeper_write_backports_sources "$work/other" bookworm "$work/other-out"
 check "another release: nothing" "$work/other-out.list" ""
+# A user who is not root: the files are put in place by the command named, never written
+# there by the caller; a refusal fails the call and leaves nothing behind.
+fake_sudo() { echo "$*" >>"$work/sudo.log"; "$@"; }
+refusing_sudo() { echo "sudo: a password is required" >&2; return 1; }
+mkdir -p "$work/etc"
+keeper_write_backports_sources "$work/one-line" bookworm "$work/etc/keeper-backports" fake_sudo
+check "with sudo: put in place by it" \
+  <(sed 's|^\(install -m 644\) /[^ ]*/list |\1 TEMP/list |' "$work/sudo.log") \
+  "install -m 644 TEMP/list $work/etc/keeper-backports.list"
+check "with sudo: the entry" "$work/etc/keeper-backports.list" \
+'deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://mirror.example/debian bookworm-backports main non-free-firmware'
+status=0
+keeper_write_backports_sources "$work/deb822" bookworm "$work/etc/refused" refusing_sudo 2>/dev/null ||
+  status=$?
+check "refused: the call fails" <(echo "$status") 1
+check "refused: nothing written" <(ls "$work/etc") keeper-backports.list
 exit $((failed > 0))

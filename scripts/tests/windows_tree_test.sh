@@ -4,7 +4,8 @@
 # back to win64 only when the kernel refuses the loader (Exec format error) and qemu
 # cannot run it either, saying why, and fail as a set-up error when the loader is
 # missing, not executable or broken, saying which in each case. Where this machine can
-# emulate 32-bit code, win32 must be picked under emulation, and said so.
+# emulate 32-bit code, win32 must be picked under emulation, and said so. Where emulation
+# cannot be had, the reason names what failed.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=scripts/wine-env.sh
@@ -53,21 +54,82 @@ for case in "${cases[@]}"; do
   IFS='|' read -r loader qemu want_tree want_status want_message <<<"$case"
   [ -n "$want_status" ] || want_status=1
   status=0
-  # Not under emulation, whether or not this test itself runs under it.
-  tree=$( keeper_binfmt=$work/no-binfmt_misc
+  # Undecided and not under emulation, whether or not this test itself runs under it.
+  tree=$( unset KEEPER_32BIT_CODE
+          keeper_binfmt=$work/no-binfmt_misc
           [ -z "$qemu" ] || keeper_qemu=$work/$qemu
           keeper_windows_tree "$work/$loader" 2>"$work/stderr") || status=$?
   judge "$loader${qemu:+ with $qemu}" "$tree" "$status" "$(cat "$work/stderr")" \
     "$want_tree" "$want_status" "$want_message"
 done
 
-# Under emulation the same loader that runs picks the shipped build and says how it runs.
+# Why emulation cannot be had, named by what failed: user namespaces, the kernel, the
+# mount, or the registration; each gives one line, and the entry then goes on once,
+# natively undecided, never into a further namespace.
+fake_unshare() {  # FAIL_AT: the command that fails in the namespace
+  printf '#!/bin/bash\nif [[ "$*" == *"%s"* ]]; then\n  echo "unshare: %s: Operation not permitted" >&2\n  exit 1\nfi\nexec /usr/bin/unshare "$@"\n' "$1" "$1" >"$work/bin/unshare"
+  chmod +x "$work/bin/unshare"
+}
+mkdir -p "$work/bin"
+printf '#!/bin/sh\necho "qemu-i386 version 10.0.2"\n' >"$work/qemu-10"
+chmod +x "$work/qemu-10"
+# what fails | kernel release | what the reason must say
+reasons=(
+  "true|6.18.0|^unprivileged user namespaces are switched off here"
+  "nothing|6.1.0|^this kernel \(6\.1\.0\) gives no namespace a binfmt_misc of its own"
+  "binfmt_misc binfmt_misc|6.18.0|^mounting a binfmt_misc of its own in a user namespace was refused"
+)
+for case in "${reasons[@]}"; do
+  IFS='|' read -r fail_at release want <<<"$case"
+  fake_unshare "$fail_at"
+  why=$( unset KEEPER_32BIT_CODE
+         PATH=$work/bin:$PATH keeper_qemu=$work/qemu-10
+         eval "uname() { echo $release; }"
+         keeper_emulation_check 2>&1 >/dev/null) && why="no failure"
+  judge "emulation refused at '$fail_at'" - 0 "$why" - 0 "$want"
+done
+# The entry where emulation cannot be had: one line, and the 64-bit build, with no
+# namespace entered.
+said=$( unset KEEPER_32BIT_CODE
+        keeper_wine32=$work/refused keeper_qemu=$work/qemu-10
+        uname() { echo 6.1.0; }
+        keeper_enter_32bit_code echo "entered a namespace"
+        keeper_windows_tree 2>&1)
+judge "entry on an old kernel" - 0 "$said" - 0 \
+  "^this machine's kernel refuses 32-bit code, and cannot run it under emulation: this kernel \(6\.1\.0\) gives no namespace a binfmt_misc of its own \(Linux 6\.7 and later do\); the 64-bit build of the same sources runs instead
+win64$"
+# The registration refused inside the namespace: the check says so before anything is
+# exec'd, and an entry that fails after its exec goes on without emulation, saying why.
+if keeper_private_binfmt_check 2>/dev/null; then
+  why=$( unset KEEPER_32BIT_CODE
+         keeper_qemu=$work/qemu-10 keeper_binfmt_name='bad/name'
+         keeper_emulation_check 2>&1 >/dev/null) && why="no failure"
+  judge "registration refused" - 0 "$why" - 0 "^registering qemu-user in a binfmt_misc of its own failed: "
+  said=$( unset KEEPER_32BIT_CODE
+          keeper_qemu=$work/qemu-10 keeper_binfmt_name='bad/name'
+          keeper_exec_under_emulation bash -c 'echo "decided: $KEEPER_32BIT_CODE"' 2>&1)
+  judge "registration refused after the exec" - 0 "$said" - 0 \
+    "^32-bit code: registering .* failed: .*
+32-bit code: going on without emulation
+decided: none: registering qemu-user in a binfmt_misc of its own failed: "
+else
+  echo "skip registration refused: $(keeper_private_binfmt_check 2>&1)"
+fi
+
+# Under emulation the same loader that runs picks the shipped build and says how it runs;
+# a script below an entered one goes on as decided, without a namespace of its own.
 if keeper_emulation_check 2>/dev/null; then
   status=0
-  tree=$(keeper_emulate_32bit bash -c 'source "$1"; keeper_windows_tree "$2"' _ \
-           "$here/../wine-env.sh" "$work/working" 2>"$work/stderr") || status=$?
+  tree=$( unset KEEPER_32BIT_CODE
+          keeper_exec_under_emulation bash -c 'source "$1"; keeper_windows_tree "$2"' _ \
+            "$here/../wine-env.sh" "$work/working" 2>"$work/stderr") || status=$?
   judge "working, under emulation" "$tree" "$status" "$(cat "$work/stderr")" \
     win32 0 "^32-bit code runs under emulation here: qemu-i386 [0-9]+\.[0-9.]+, in a namespace of its own$"
+  said=$( unset KEEPER_32BIT_CODE
+          keeper_exec_under_emulation bash -c 'source "$1"
+            keeper_enter_32bit_code echo "entered again"
+            echo "went on: $KEEPER_32BIT_CODE"' _ "$here/../wine-env.sh" 2>&1)
+  judge "entered once" - 0 "$said" - 0 "^went on: emulated$"
 else
   echo "skip working, under emulation: $(keeper_emulation_check 2>&1)"
 fi
