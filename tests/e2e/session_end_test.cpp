@@ -76,10 +76,10 @@ TEST_F(SessionEndTest, WatchdogsStartNothingFromTheQueryOnAndKeeperEndsOrGoesOnA
     LPARAM lparam;
     bool ends;
   };
-  for (const Case& c : {Case{"log-off, ends", kLogOff, true},
-                        Case{"shutdown, ends", kShutDown, true},
-                        Case{"log-off, cancelled", kLogOff, false},
-                        Case{"shutdown, cancelled", kShutDown, false}}) {
+  for (const Case& c :
+       {Case{"log-off, ends", kLogOff, true}, Case{"shutdown, ends", kShutDown, true},
+        Case{"log-off, cancelled", kLogOff, false},
+        Case{"shutdown, cancelled", kShutDown, false}}) {
     SCOPED_TRACE(c.name);
     testbed::SetStandInMode(testbed::StandInMode::kWindow);
     KeeperProcess keeper;
@@ -102,8 +102,7 @@ TEST_F(SessionEndTest, WatchdogsStartNothingFromTheQueryOnAndKeeperEndsOrGoesOnA
       EXPECT_TRUE(testbed::ReadLaunches().empty()) << "a start as the session ended";
     } else {
       const std::int64_t cancelled = testbed::NowMs();
-      EXPECT_EQ(SendAsTheSystem(keeper, WM_ENDSESSION, FALSE, c.lparam),
-                std::optional<LRESULT>(0));
+      EXPECT_EQ(SendAsTheSystem(keeper, WM_ENDSESSION, FALSE, c.lparam), std::optional<LRESULT>(0));
       // Both watchdogs go on, one launch a cycle each while the window stays missing.
       EXPECT_TRUE(testbed::WatchdogsLaunchOnceACycle(2, cancelled, cancelled));
     }
