@@ -26,7 +26,7 @@ std::uint64_t TestClock() noexcept { return test_now_ms; }
 
 constexpr auto kHoldMs = static_cast<std::uint64_t>(SessionHold::kQueryHold.count());
 // Some hours after the system started, where the tick count stands in practice.
-constexpr std::uint64_t kBootedMs = 5 * 3600 * 1000;
+constexpr std::uint64_t kBootedMs = std::uint64_t{5} * 3600 * 1000;
 
 enum class Message { kNone, kQuery, kCancel, kEnd };
 
