@@ -39,7 +39,7 @@ class SessionHold {
   [[nodiscard]] bool Holds() const noexcept;
 
  private:
-  // Before every time of the clock, and after every one.
+  // Not held lies before every time of the clock, held for good after every one.
   static constexpr std::uint64_t kNotHeld = 0;
   static constexpr std::uint64_t kForever = UINT64_MAX;
   static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
