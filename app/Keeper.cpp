@@ -3,8 +3,29 @@
 #include "app/Unit1.h"
 #include "app/dll_search.h"
 #include "classlib/application.h"
+#include "supervision/session.h"
 
 using classlib::Application;
+
+namespace {
+
+// Nothing starts the target while the Windows session may be ending, nor after it ends.
+void HoldStartsWhileTheSessionEnds(classlib::TSessionEnd phase) noexcept {
+  supervision::SessionHold& session = supervision::ProcessSession();
+  switch (phase) {
+    case classlib::TSessionEnd::seQueried:
+      session.Queried();
+      break;
+    case classlib::TSessionEnd::seCancelled:
+      session.Cancelled();
+      break;
+    case classlib::TSessionEnd::seEnding:
+      session.Ending();
+      break;
+  }
+}
+
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*command_line*/,
                    int /*show*/) {
@@ -12,6 +33,7 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
   UINT status = 0;
   try {
     Application->Initialize();
+    Application->OnSessionEnd = &HoldStartsWhileTheSessionEnds;
     Application->CreateForm(Form1);
     Application->Run();
   } catch (const classlib::Exception& exception) {

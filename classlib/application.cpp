@@ -47,6 +47,12 @@ void TApplication::ComponentClosed(TComponent& component) {
   if (&component == main_form_) Terminate();
 }
 
+void TApplication::ComponentSessionEnd(TComponent& component, TSessionEnd phase) noexcept {
+  if (&component != main_form_) return;
+  if (OnSessionEnd != nullptr) OnSessionEnd(phase);
+  if (phase == TSessionEnd::seEnding) Halt(0);
+}
+
 void TApplication::Run() {
   if (main_form_ == nullptr) return;
   main_form_->SetWindowState(StartUpWindowState());

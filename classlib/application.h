@@ -15,7 +15,9 @@ namespace classlib {
 
 // The program's application object: creates the forms, runs the message loop on the
 // main thread and reports exceptions. It owns every form it creates, learns as their
-// owner when one is closed, and ends the message loop when that is the main form. It sits
+// owner when one is closed, and ends the message loop when that is the main form; it
+// learns from the main form of the Windows session's end, tells the program
+// (OnSessionEnd), and ends the process when the session ends. It sits
 // on top of the class layer: the windows report what they catch through the reporter it
 // installs (exception_report.h), and boxes take their caption from the program's title.
 class TApplication : public TComponent {
@@ -61,8 +63,18 @@ class TApplication : public TComponent {
   // The program file's name without its extension.
   [[nodiscard]] const std::string& Title() const noexcept { return ProgramTitle(); }
 
+  // What the program is told of the Windows session's end, on the main thread, before
+  // the application acts on it; it must not throw. Null: nothing.
+  using TSessionEvent = void (*)(TSessionEnd phase) noexcept;
+  TSessionEvent OnSessionEnd = nullptr;
+
   // Closing the main form ends the message loop.
   void ComponentClosed(TComponent& component) override;
+  // The main form's word on the session's end goes to OnSessionEnd. A session that ends
+  // then ends the process with status 0 (Halt) at once, as closing the main form does once
+  // the loop returns: the system may end the process any moment after it has been told,
+  // and a modal loop (a message box the user left open) must not keep it running.
+  void ComponentSessionEnd(TComponent& component, TSessionEnd phase) noexcept override;
 
  private:
   TForm* main_form_ = nullptr;

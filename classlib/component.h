@@ -15,6 +15,11 @@ class TObject {
   virtual ~TObject() = default;
 };
 
+// What the system says of the end of the Windows session (a log-off, restart or
+// shutdown): it asks each program whether the session may end (WM_QUERYENDSESSION), then
+// says that it ends, or that another program refused and it goes on (WM_ENDSESSION).
+enum class TSessionEnd { seQueried, seCancelled, seEnding };
+
 // A named object with an owner. An owner holds its components and destroys them with
 // itself: the application owns its forms, a form owns its controls.
 class TComponent : public TObject {
@@ -44,6 +49,9 @@ class TComponent : public TObject {
   // What a component tells its owner when it is closed (a form whose window the user
   // closed); the owner decides what follows.
   virtual void ComponentClosed(TComponent& /*component*/) {}
+  // What a component tells its owner of the session's end, as its window heard it (every
+  // top-level window does); the owner decides what follows.
+  virtual void ComponentSessionEnd(TComponent& /*component*/, TSessionEnd /*phase*/) noexcept {}
 
  protected:
   // Destroys the owned components, newest first.

@@ -209,6 +209,16 @@ LRESULT TForm::WndProc(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CLOSE:
       Close();
       return 0;
+    // The form lets the session end, never asking the user, and tells its owner.
+    case WM_QUERYENDSESSION:
+      if (Owner() != nullptr) Owner()->ComponentSessionEnd(*this, TSessionEnd::seQueried);
+      return TRUE;
+    case WM_ENDSESSION:
+      if (Owner() != nullptr) {
+        Owner()->ComponentSessionEnd(
+            *this, wparam != FALSE ? TSessionEnd::seEnding : TSessionEnd::seCancelled);
+      }
+      return 0;
     case WM_ERASEBKGND:
       PaintBackground(reinterpret_cast<HDC>(wparam));
       return 1;

@@ -5,7 +5,8 @@
 #include "classlib/thread.h"
 
 // The watchdog: once a second it looks for the target's window and starts the target
-// whenever the window is missing. It owns itself and runs until the process ends.
+// whenever the window is missing, unless the Windows session may be ending (LaunchTarget).
+// It owns itself and runs until the process ends.
 class TMyThread : public classlib::TThread {
  public:
   // Pause between two probes. The period is not corrected for the time a probe and a

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "classlib/system_library.h"
+#include "supervision/session.h"
 
 namespace supervision {
 
@@ -71,6 +72,7 @@ bool ProbeTarget() noexcept {
 }
 
 void LaunchTarget() noexcept {
+  if (SessionEnding()) return;
   const ShellExecuteFunction shell_execute = LoadedShellExecute();
   if (shell_execute == nullptr) return;
   shell_execute(kTarget.owner_window, kTarget.verb, kTarget.file, kTarget.parameters,

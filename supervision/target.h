@@ -34,7 +34,8 @@ inline constexpr TargetDescriptor kTarget{
 // Keeps no state: safe on any thread, any number at once.
 [[nodiscard]] bool ProbeTarget() noexcept;
 
-// Asks the shell to start the target and returns at once. Whether the start succeeded is
+// Asks the shell to start the target and returns at once; starts nothing while the
+// Windows session may be ending (SessionEnding, session.h). Whether the start succeeded is
 // not examined: a failed start is simply tried again by whoever calls this next.
 void LaunchTarget() noexcept;
 

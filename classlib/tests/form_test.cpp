@@ -111,6 +111,41 @@ TEST(Form, FieldsAreSetAndClicksReachTheirHandlersHoweverTheFormIsConstructed) {
   }
 }
 
+// An owner that notes what its forms tell it of the session's end.
+class TSessionNotingOwner : public classlib::TComponent {
+ public:
+  TSessionNotingOwner() : TComponent(nullptr) {}
+  void ComponentSessionEnd(TComponent& component, classlib::TSessionEnd phase) noexcept override {
+    from = &component;
+    phases.push_back(phase);
+  }
+  TComponent* from = nullptr;
+  std::vector<classlib::TSessionEnd> phases;
+};
+
+// The form lets the session end and tells its owner each thing the system says.
+TEST(Form, AnswersTheSessionsEndAndTellsItsOwner) {
+  using classlib::TSessionEnd;
+  struct Case {
+    const char* name;
+    UINT message;
+    WPARAM wparam;
+    LRESULT answer;
+    TSessionEnd phase;
+  };
+  TSessionNotingOwner owner;
+  TTestForm form(&owner, StreamOf(kTestFormText));
+  for (const Case& c : {Case{"may end", WM_QUERYENDSESSION, 0, TRUE, TSessionEnd::seQueried},
+                        Case{"cancelled", WM_ENDSESSION, FALSE, 0, TSessionEnd::seCancelled},
+                        Case{"ends", WM_ENDSESSION, TRUE, 0, TSessionEnd::seEnding}}) {
+    SCOPED_TRACE(c.name);
+    owner.phases.clear();
+    EXPECT_EQ(::SendMessageA(form.Handle(), c.message, c.wparam, 0), c.answer);
+    EXPECT_EQ(owner.phases, std::vector<TSessionEnd>{c.phase});
+    EXPECT_EQ(owner.from, &form);
+  }
+}
+
 LONG FontHeightOf(HWND control) {
   LOGFONTA font{};
   const auto handle = reinterpret_cast<HFONT>(::SendMessageA(control, WM_GETFONT, 0, 0));
