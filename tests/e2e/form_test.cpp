@@ -25,7 +25,7 @@ using FormTest = testbed::TargetTestBase;
 // display's: each side by MulDiv(side, pixels per inch, 96). Each scale runs in a prefix of
 // its own (the suites e2e and e2e_144ppi). The font's height is checked inside the process
 // (the suites unit1 and unit1_144ppi), since a font cannot be read from another process.
-class FormLayout : public testbed::TargetTestBase, public ::testing::WithParamInterface<int> {};
+using FormLayout = testbed::TargetTestWithParam<int>;
 
 TEST_P(FormLayout, ShowsForm1WithItsTwoButtonsInPlace) {
   const int pixels_per_inch = GetParam();
