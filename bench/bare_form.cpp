@@ -1,6 +1,7 @@
 // The baseline for Keeper's start-up, size and CPU: the same main window built with nothing
-// but Win32 calls. A plain window captioned "Form1", 870 x 640 at 192, 107, in the button
-// face colour, with two push buttons in MS Sans Serif; Tab moves between them. Button1 does
+// but Win32 calls. A plain window captioned "Form1" at the form's designed place and size
+// (tests/testbed/form1_design.h), in the button face colour, with the two push buttons in
+// their places and font; Tab moves between them. Button1 does
 // nothing; each press of Button2 starts a thread that looks for the target's window once a
 // second, as a watchdog does while the target runs (it never starts the target). Closing
 // the window ends the program with status 0.
@@ -8,6 +9,9 @@
 
 #include <memory>
 #include <type_traits>
+
+#include "supervision/target.h"
+#include "tests/testbed/form1_design.h"
 
 namespace {
 
@@ -18,22 +22,12 @@ struct FontDeleter {
 };
 using UniqueFont = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
 
-struct ButtonLayout {
-  const char* caption;
-  int left, top, width, height;
-};
-
-constexpr ButtonLayout kButtons[] = {
-    {"Button1", 72, 72, 137, 73},
-    {"Button2", 248, 56, 193, 73},
-};
-
 constexpr int kButton2Id = 2;
 
 // A watchdog's loop with the target's window present: probe, then pause.
 DWORD WINAPI ProbeLoop(LPVOID) {
   for (;;) {
-    static_cast<void>(::FindWindowA(nullptr, "D:\\Hi\\Zantrel1.exe"));
+    static_cast<void>(::FindWindowA(nullptr, supervision::kTarget.window_title));
     ::Sleep(1000);
   }
 }
@@ -65,20 +59,24 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   window_class.lpszClassName = kClassName;
   if (::RegisterClassA(&window_class) == 0) return 1;
 
-  // The form's font: 8 points at 96 pixels per inch is 11 pixels of character height.
-  const UniqueFont font(::CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                      DEFAULT_PITCH, "MS Sans Serif"));
+  // The form's font at 96 pixels per inch.
+  const UniqueFont font(::CreateFontA(testbed::kForm1FontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                                      FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
+                                      testbed::kForm1FontName));
 
-  const HWND form = ::CreateWindowExA(0, kClassName, "Form1", WS_OVERLAPPEDWINDOW, 192, 107, 870,
-                                      640, nullptr, nullptr, instance, nullptr);
+  const testbed::Placement& place = testbed::kForm1Place;
+  const HWND form =
+      ::CreateWindowExA(0, kClassName, testbed::kForm1Caption, WS_OVERLAPPEDWINDOW, place.left,
+                        place.top, place.width, place.height, nullptr, nullptr, instance, nullptr);
   if (form == nullptr) return 1;
   int id = 1;
-  for (const ButtonLayout& button : kButtons) {
+  for (const testbed::ButtonDesign& button : testbed::kForm1Buttons) {
+    const testbed::Placement& at = button.in_client_area;
     const HWND control = ::CreateWindowExA(
-        0, "BUTTON", button.caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-        button.left, button.top, button.width, button.height, form,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
+        0, "BUTTON", button.caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, at.left,
+        at.top, at.width, at.height, form, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)),
+        instance, nullptr);
     ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
   }
   ::ShowWindow(form, show);

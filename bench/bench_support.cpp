@@ -14,24 +14,30 @@
 #include <utility>
 
 #include "supervision/Unit2.h"
+#include "supervision/target.h"
 #include "tests/testbed/processes.h"
 #include "tests/testbed/program_info.h"
+#include "tests/testbed/refusing_create_thread.h"
+#include "tests/testbed/stand_in.h"
 
 namespace bench {
 namespace {
 
-// Children hand their figures back through this file, one line of numbers.
-constexpr char kResultFile[] = "D:\\Hi\\bench-result.txt";
+// Children hand their figures back through this file in the stand-in's folder, one line
+// of numbers.
+std::string ResultFile() { return std::string(testbed::kHiDirectory) + "bench-result.txt"; }
 
 std::string KindName(Kind kind) { return kind == Kind::kWatchdog ? "watchdog" : "bare"; }
 
 // The bare baseline: what a watchdog does, written straight against Win32.
 DWORD WINAPI BareWatchdog(LPVOID) {
+  const supervision::TargetDescriptor& target = supervision::kTarget;
   for (;;) {
-    if (::FindWindowA(nullptr, "D:\\Hi\\Zantrel1.exe") == nullptr) {
-      ::ShellExecuteA(nullptr, "open", "Zantrel1", "exe", "D:\\Hi\\", SW_SHOW);
+    if (::FindWindowA(target.window_class, target.window_title) == nullptr) {
+      ::ShellExecuteA(target.owner_window, target.verb, target.file, target.parameters,
+                      target.directory, target.show_mode);
     }
-    ::Sleep(1000);
+    ::Sleep(TMyThread::kCycleMs);
   }
 }
 
@@ -47,12 +53,6 @@ std::string Ratio(double ours, double bare) {
   return bare > 0 ? Fixed(ours / bare, 2) + "x" : "n/a";
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 double Minimum(const std::vector<double>& values) {
   return *std::min_element(values.begin(), values.end());
 }
@@ -63,24 +63,6 @@ double MsSince(Clock::time_point start) {
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
-std::vector<HWND> TopLevelWindowsTitled(const char* title) {
-  std::vector<HWND> windows;
-  for (HWND window = ::FindWindowExA(nullptr, nullptr, nullptr, title); window != nullptr;
-       window = ::FindWindowExA(nullptr, window, nullptr, title)) {
-    windows.push_back(window);
-  }
-  return windows;
-}
-
-HWND VisibleForm1Of(DWORD process_id) {
-  for (const HWND window : TopLevelWindowsTitled("Form1")) {
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    if (owner == process_id && ::IsWindowVisible(window)) return window;
-  }
-  return nullptr;
-}
-
 void PrintRow(const std::string& figure, const std::string& keeper, const std::string& bare,
               const std::string& ratio, const std::string& goal) {
   std::cout << "| " << figure << " | " << keeper << " | " << bare << " | " << ratio << " | " << goal
@@ -90,10 +72,12 @@ void PrintRow(const std::string& figure, const std::string& keeper, const std::s
 
 bool StartThread(Kind kind, std::vector<classlib::UniqueHandle>& bare_threads) {
   if (kind == Kind::kWatchdog) {
-    // The watchdog owns itself. Asking it right away is safe: a running watchdog is never
-    // deleted, and a refused one only by the next watchdog's construction.
-    const auto* const watchdog = new TMyThread(false);
-    return watchdog->Started();
+    // The watchdog owns itself: once constructed it may already be gone (a refused one is
+    // deleted on a pool thread), so whether it got its thread is read from this program's
+    // CreateThread, which counts the calls that made none.
+    const long failed = testbed::FailedThreadCreations();
+    new TMyThread(false);
+    return testbed::FailedThreadCreations() == failed;
   }
   classlib::UniqueHandle thread(::CreateThread(nullptr, 0, BareWatchdog, nullptr, 0, nullptr));
   if (!thread) return false;
@@ -103,7 +87,7 @@ bool StartThread(Kind kind, std::vector<classlib::UniqueHandle>& bare_threads) {
 
 [[noreturn]] void Finish(const std::vector<double>& figures) {
   {
-    std::ofstream file(kResultFile, std::ios::trunc);
+    std::ofstream file(ResultFile(), std::ios::trunc);
     for (const double figure : figures) file << std::setprecision(17) << figure << ' ';
     file << '\n';
   }
@@ -116,11 +100,11 @@ bool StartThread(Kind kind, std::vector<classlib::UniqueHandle>& bare_threads) {
 }
 
 std::vector<double> RunChild(const std::string& arguments, std::chrono::milliseconds timeout) {
-  ::DeleteFileA(kResultFile);
+  ::DeleteFileA(ResultFile().c_str());
   testbed::ChildProcess child(Quoted(testbed::ProgramPath()) + " " + arguments);
   const auto status = child.Wait(timeout);
   if (!status) throw std::runtime_error("'" + arguments + "' did not finish in time");
-  std::ifstream file(kResultFile);
+  std::ifstream file(ResultFile());
   std::vector<double> figures;
   double figure = 0;
   while (file >> figure) figures.push_back(figure);

@@ -45,23 +45,17 @@ inline constexpr DWORD kPollMs = 2;
 
 std::string Fixed(double value, int decimals);
 std::string Ratio(double ours, double bare);
-double Median(std::vector<double> values);
 double Minimum(const std::vector<double>& values);
 double MsSince(Clock::time_point start);
 std::string Quoted(const std::string& path);
-
-// Top-level windows with exactly this title, visible or not, as FindWindowA sees them.
-std::vector<HWND> TopLevelWindowsTitled(const char* title);
-
-// The process's top-level window captioned "Form1" when it is visible, else null.
-HWND VisibleForm1Of(DWORD process_id);
 
 void PrintRow(const std::string& figure, const std::string& keeper, const std::string& bare,
               const std::string& ratio, const std::string& goal);
 
 // Starts one thread of the kind; false when the system refused to create it. Bare threads
 // take the stack reserve of the executable's header, as a watchdog does, and keep their
-// handle open, as a watchdog's object does.
+// handle open, as a watchdog's object does. A watchdog is never touched after its
+// construction.
 bool StartThread(Kind kind, std::vector<classlib::UniqueHandle>& bare_threads);
 
 // Ends a child measurement: writes its figures and ends the process with every thread it

@@ -14,6 +14,7 @@
 #include "bench/linux_processes.h"
 #include "classlib/unique_handle.h"
 #include "supervision/Unit2.h"
+#include "tests/testbed/form1_design.h"
 #include "tests/testbed/input.h"
 #include "tests/testbed/process_usage.h"
 #include "tests/testbed/processes.h"
@@ -47,12 +48,11 @@ std::string CountText(const std::vector<double>& capacity) {
 // What bounds the thread count: the address space and each thread's stack reserve, which
 // the executable's header names (the child processes are this executable).
 std::string AddressSpaceText() {
-  const auto* const base = reinterpret_cast<const std::uint8_t*>(::GetModuleHandleA(nullptr));
-  const auto* const dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  const auto* const nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  const bool large = (nt->FileHeader.Characteristics & IMAGE_FILE_LARGE_ADDRESS_AWARE) != 0;
+  const IMAGE_NT_HEADERS& headers = testbed::ProgramHeaders();
+  const bool large = (headers.FileHeader.Characteristics & IMAGE_FILE_LARGE_ADDRESS_AWARE) != 0;
   return std::to_string(sizeof(void*) * 8) + "-bit" + (large ? ", large-address-aware" : "") +
-         ", " + std::to_string(nt->OptionalHeader.SizeOfStackReserve / 1024) + " KiB stack reserve";
+         ", " + std::to_string(headers.OptionalHeader.SizeOfStackReserve / 1024) +
+         " KiB stack reserve";
 }
 
 // The path without the folders ".." steps out of.
@@ -105,7 +105,7 @@ CpuRates ProgramCpu(const Program& program, int watchdogs, int seconds,
   const DWORD process_id = process.Id();
   HWND form = nullptr;
   const Clock::time_point start = Clock::now();
-  while ((form = VisibleForm1Of(process_id)) == nullptr) {
+  while ((form = testbed::VisibleWindowTitled(process_id, testbed::kForm1Caption)) == nullptr) {
     if (MsSince(start) > 30000) throw std::runtime_error(program.label + " showed no Form1");
     ::Sleep(kPollMs);
   }

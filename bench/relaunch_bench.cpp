@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -19,7 +18,9 @@
 #include "tests/testbed/processes.h"
 #include "tests/testbed/program_info.h"
 #include "tests/testbed/stand_in.h"
+#include "tests/testbed/statistics.h"
 #include "tests/testbed/target_window.h"
+#include "tests/testbed/window_lookup.h"
 
 namespace bench {
 
@@ -31,20 +32,12 @@ double Maximum(const std::vector<double>& values) {
   return *std::max_element(values.begin(), values.end());
 }
 
-// Nearest rank: the smallest value that at least `fraction` of the values do not exceed.
-double Percentile(std::vector<double> values, double fraction) {
-  std::sort(values.begin(), values.end());
-  const auto rank =
-      static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(values.size())));
-  return values[std::max<std::size_t>(rank, 1) - 1];
-}
-
 // Waits for a target window and closes any further ones, which come from a second start
 // of the target when its window showed later than the next probe.
 HWND SoleTargetWindow() {
   const Clock::time_point start = Clock::now();
   for (;;) {
-    const std::vector<HWND> windows = TopLevelWindowsTitled(testbed::kTargetTitle);
+    const std::vector<HWND> windows = testbed::TopLevelWindowsTitled(testbed::kTargetTitle);
     if (windows.size() == 1) return windows.front();
     for (std::size_t i = 1; i < windows.size(); ++i) ::PostMessageA(windows[i], WM_CLOSE, 0, 0);
     if (MsSince(start) > 30000) throw std::runtime_error("the target showed no window in 30 s");
@@ -167,8 +160,8 @@ std::pair<Latencies, Latencies> RelaunchLatencies(int cycles) {
 std::string DistributionText(const Latencies& latencies) {
   const auto& ms = latencies.measured_ms;
   if (ms.empty()) return "no start followed";
-  std::string text = Fixed(Minimum(ms), 0) + " / " + Fixed(Median(ms), 0) + " / " +
-                     Fixed(Percentile(ms, 0.9), 0) + " / " + Fixed(Maximum(ms), 0) + " ms";
+  std::string text = Fixed(Minimum(ms), 0) + " / " + Fixed(testbed::Median(ms), 0) + " / " +
+                     Fixed(testbed::Percentile(ms, 0.9), 0) + " / " + Fixed(Maximum(ms), 0) + " ms";
   if (latencies.missed > 0) text += " (" + std::to_string(latencies.missed) + " missed)";
   return text;
 }
@@ -183,7 +176,7 @@ double ProbeMs() {
     static_cast<void>(supervision::ProbeTarget());
     ms.push_back(MsSince(start));
   }
-  return Median(ms);
+  return testbed::Median(ms);
 }
 
 // From the shell call that starts the target to the target's first line of its own, as
@@ -222,7 +215,7 @@ void BenchRelaunch(const Settings& settings) {
   const auto [watchdog, bare] = RelaunchLatencies(settings.cycles);
   const std::vector<double> later_shell_ms = ShellStartsMs(settings.runs / 2);
   shell_ms.insert(shell_ms.end(), later_shell_ms.begin(), later_shell_ms.end());
-  const double shell_start_ms = Median(shell_ms);
+  const double shell_start_ms = testbed::Median(shell_ms);
   PrintRow(
       "shell start to the target's first line, half a cycle after its window went, median of " +
           std::to_string(shell_ms.size()),
@@ -230,13 +223,14 @@ void BenchRelaunch(const Settings& settings) {
   const bool both = !watchdog.measured_ms.empty() && !bare.measured_ms.empty();
   const std::string cycles = std::to_string(settings.cycles);
   PrintRow("WM_CLOSE to the target's window gone, median of " + cycles,
-           Fixed(Median(watchdog.gone_ms), 0) + " ms", Fixed(Median(bare.gone_ms), 0) + " ms", "-",
-           "reference");
-  PrintRow(
-      "window gone to next start, min / median / p90 / max of " + cycles,
-      DistributionText(watchdog), DistributionText(bare),
-      both ? Ratio(Median(watchdog.measured_ms), Median(bare.measured_ms)) + " (median)" : "n/a",
-      "median near the floor; max <= 1050 ms + probe + shell start");
+           Fixed(testbed::Median(watchdog.gone_ms), 0) + " ms",
+           Fixed(testbed::Median(bare.gone_ms), 0) + " ms", "-", "reference");
+  PrintRow("window gone to next start, min / median / p90 / max of " + cycles,
+           DistributionText(watchdog), DistributionText(bare),
+           both ? Ratio(testbed::Median(watchdog.measured_ms), testbed::Median(bare.measured_ms)) +
+                      " (median)"
+                : "n/a",
+           "median near the floor; max <= 1050 ms + probe + shell start");
   // A window that goes at a random moment of the cycle waits half a cycle on average for
   // the next probe, which then starts the target.
   const double floor_ms = TMyThread::kCycleMs / 2.0 + probe_ms + shell_start_ms;

@@ -37,9 +37,6 @@ class TComponent : public TObject {
     components_.push_back(std::move(component));
     return static_cast<T&>(*components_.back());
   }
-  [[nodiscard]] const std::vector<std::unique_ptr<TComponent>>& Components() const noexcept {
-    return components_;
-  }
 
   // What a form stream's reader calls: SetParentComponent with the object the component's
   // object stands inside of, before its properties are set; Loaded once they and the

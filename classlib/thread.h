@@ -30,8 +30,8 @@ namespace classlib {
 // creator keeps no pointer to it, as the object may be gone as soon as the step that
 // starts it returns. FreeOnTerminate is set before that step.
 //
-// If the system refuses to create the thread, nothing is raised and Execute never runs
-// (Started is false). A refused thread that owns itself is deleted when it would have
+// If the system refuses to create the thread, nothing is raised and Execute never runs.
+// A refused thread that owns itself is deleted when it would have
 // started, on a thread of the system's thread pool, as its own thread would have deleted
 // it once Execute returned; should the system not even take that small work item, the
 // object stays.
@@ -60,8 +60,6 @@ class TThread {
     return terminated_.load(std::memory_order_relaxed);
   }
   void SetFreeOnTerminate(bool value) noexcept { free_on_terminate_ = value; }
-  // False when the system refused to create the thread.
-  [[nodiscard]] bool Started() const noexcept { return static_cast<bool>(handle_); }
 
  protected:
   // The last step of the most derived constructor: starts the thread unless it was made

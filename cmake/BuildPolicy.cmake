@@ -65,12 +65,6 @@ else()
 endif()
 
 set(keeper_warnings -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
-  # From GCC 12 on, -Wrestrict reports false overlaps inside libstdc++'s std::string at -O2
-  # and above (GCC PR 105329: `s = "a";` is enough); GCC 11 reports none. No release since
-  # 12 is known to be free of it.
-  list(APPEND keeper_warnings -Wno-restrict)
-endif()
 if(KEEPER_WERROR)
   list(APPEND keeper_warnings -Werror)
 endif()

@@ -6,8 +6,10 @@
 
 // The watchdog: once a second it looks for the target's window and starts the target
 // whenever the window is missing, unless the Windows session may be ending (LaunchTarget).
-// It owns itself and runs until the process ends.
-class TMyThread : public classlib::TThread {
+// It owns itself and runs until the process ends. Final: its constructor starts the
+// thread, so Execute would run while a derived class's constructor was still building the
+// object.
+class TMyThread final : public classlib::TThread {
  public:
   // Pause between two probes. The period is not corrected for the time a probe and a
   // launch take.

@@ -1,18 +1,21 @@
 // Form1 as Keeper builds it from TFORM1: its buttons reach the right handlers, they are
 // Common Controls 6 buttons that light up under the mouse without waking the form over and
-// over, and at 150 % the form is scaled.
+// over, and the form is scaled to the display.
 #include <gtest/gtest.h>
 #include <windows.h>
 // After windows.h, which it needs: BST_HOT.
 #include <commctrl.h>
 
 #include <chrono>
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "app/Unit1.h"
 #include "classlib/application.h"
 #include "tests/testbed/boxes.h"
+#include "tests/testbed/form1_design.h"
 #include "tests/testbed/input.h"
 #include "tests/testbed/stand_in.h"
 #include "tests/testbed/target_test_base.h"
@@ -133,35 +136,43 @@ TEST(Unit1Buttons, TheMouseRestingOnOneLightsItUpAndWakesTheFormRarely) {
       << "the button kept its hot look after the mouse left it";
 }
 
-// Run at 150 % (the suite unit1_144ppi): Form1 is laid out from its stream's 96 pixels per
-// inch scaled to 144, each length by MulDiv(length, 144, 96), the buttons' font included.
-TEST(Unit1At144PixelsPerInch, Form1ItsButtonsAndTheirFontAreScaled) {
-  constexpr int kPixelsPerInch = 144;
-  ASSERT_EQ(testbed::ScreenPixelsPerInch(), kPixelsPerInch) << "the display is not at 150 %";
-  const auto scaled = [](const testbed::Placement& design) {
-    return testbed::ScaledFrom96(design, kPixelsPerInch);
+// Form1 is laid out from its stream's 96 pixels per inch scaled to the display's, each
+// length by MulDiv(length, pixels per inch, 96), the buttons' font included. Each scale
+// runs in a prefix of its own (the suites unit1 and unit1_144ppi).
+class Unit1Layout : public ::testing::TestWithParam<int> {};
+
+TEST_P(Unit1Layout, Form1ItsButtonsAndTheirFontAreScaled) {
+  const int pixels_per_inch = GetParam();
+  ASSERT_EQ(testbed::ScreenPixelsPerInch(), pixels_per_inch) << "the display is at another scale";
+  const auto scaled = [pixels_per_inch](const testbed::Placement& design) {
+    return testbed::ScaledFrom96(design, pixels_per_inch);
   };
 
   const auto form = std::make_unique<TForm1>(nullptr);
-  EXPECT_EQ(form->PixelsPerInch(), kPixelsPerInch);
+  EXPECT_EQ(form->PixelsPerInch(), pixels_per_inch);
   EXPECT_EQ(testbed::PlacementOf(testbed::ScreenRect(form->Handle())),
-            scaled({192, 107, 870, 640}));
+            scaled(testbed::kForm1Place));
 
-  struct Case {
-    TButton* button = nullptr;
-    testbed::Placement design{};
-  };
-  for (const Case& c :
-       {Case{form->Button1, {72, 72, 137, 73}}, Case{form->Button2, {248, 56, 193, 73}}}) {
-    SCOPED_TRACE(c.button->Name());
-    EXPECT_EQ(testbed::PlacementOf(testbed::RectInParent(c.button->Handle())), scaled(c.design));
+  // The form's buttons in the order the design names them.
+  TButton* const buttons[] = {form->Button1, form->Button2};
+  static_assert(std::size(buttons) == std::size(testbed::kForm1Buttons));
+  for (std::size_t i = 0; i < std::size(buttons); ++i) {
+    const testbed::ButtonDesign& design = testbed::kForm1Buttons[i];
+    TButton* const button = buttons[i];
+    SCOPED_TRACE(design.caption);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->Name(), design.caption);
+    EXPECT_EQ(testbed::PlacementOf(testbed::RectInParent(button->Handle())),
+              scaled(design.in_client_area));
     LOGFONTA font{};
-    const auto handle =
-        reinterpret_cast<HFONT>(::SendMessageA(c.button->Handle(), WM_GETFONT, 0, 0));
+    const auto handle = reinterpret_cast<HFONT>(::SendMessageA(button->Handle(), WM_GETFONT, 0, 0));
     ASSERT_EQ(::GetObjectA(handle, sizeof font, &font), static_cast<int>(sizeof font));
-    EXPECT_EQ(font.lfHeight, ::MulDiv(-11, kPixelsPerInch, 96));
-    EXPECT_STREQ(font.lfFaceName, "MS Sans Serif");
+    EXPECT_EQ(font.lfHeight, ::MulDiv(testbed::kForm1FontHeight, pixels_per_inch, 96));
+    EXPECT_STREQ(font.lfFaceName, testbed::kForm1FontName);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, Unit1Layout, ::testing::ValuesIn(testbed::kTestedPixelsPerInch),
+                         testbed::ScaleName{});
 
 }  // namespace

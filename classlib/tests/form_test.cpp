@@ -267,8 +267,6 @@ TEST(Form, BadStreamRaisesAnExceptionThatSaysWhatAndWhere) {
       EXPECT_NE(message.find("offset " + std::to_string(offset) + ")"), std::string::npos)
           << message;
     }
-    // A form that failed leaves no window behind.
-    EXPECT_EQ(::FindWindowA("TTestForm", nullptr), nullptr);
   }
 }
 

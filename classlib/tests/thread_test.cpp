@@ -7,6 +7,7 @@
 
 #include "classlib/thread.h"
 #include "classlib/unique_handle.h"
+#include "tests/testbed/program_info.h"
 #include "tests/testbed/refusing_create_thread.h"
 
 namespace {
@@ -79,7 +80,6 @@ TEST(Thread, CreatedRunningExecutesOnceOnTheWholeObject) {
 TEST(Thread, CreatedSuspendedStaysSuspendedUntilItsOwnerResumesIt) {
   const auto executed = NewEvent();
   Probe thread(true, false, executed.get(), nullptr);
-  EXPECT_TRUE(thread.Started());
   EXPECT_FALSE(Signalled(executed, 300)) << "ran without Resume";
   thread.Resume();
   EXPECT_TRUE(Signalled(executed));
@@ -87,14 +87,18 @@ TEST(Thread, CreatedSuspendedStaysSuspendedUntilItsOwnerResumesIt) {
   EXPECT_TRUE(thread.saw_whole);
 }
 
+// The thread owns itself, so that an Execute that does not end fails the wait below rather
+// than hanging the test in a destructor's WaitFor; the object lives until Execute has seen
+// the request, and is not touched after it.
 TEST(Thread, TerminateEndsALoopingExecute) {
   const auto executed = NewEvent();
-  Probe thread(false, false, executed.get(), nullptr, true);
+  const auto destroyed = NewEvent();
+  auto* const thread = new Probe(false, true, executed.get(), destroyed.get(), true);
   ASSERT_TRUE(Signalled(executed));
-  EXPECT_FALSE(thread.Terminated());
-  thread.Terminate();
-  EXPECT_TRUE(thread.Terminated());
-  thread.WaitFor();
+  EXPECT_FALSE(thread->Terminated());
+  EXPECT_FALSE(Signalled(destroyed, 100)) << "Execute returned unasked";
+  thread->Terminate();
+  EXPECT_TRUE(Signalled(destroyed)) << "Execute did not return once asked to";
 }
 
 TEST(Thread, FreeOnTerminateDeletesTheObjectAfterExecute) {
@@ -132,14 +136,6 @@ TEST(Thread, AnExceptionFromExecuteEndsOnlyThatThread) {
   EXPECT_TRUE(Signalled(destroyed));
 }
 
-// The stack reserve that this program's header names for every thread.
-SIZE_T HeaderStackReserve() {
-  const auto* const image = reinterpret_cast<const std::uint8_t*>(::GetModuleHandleA(nullptr));
-  const auto* const dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
-  const auto* const nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
-  return static_cast<SIZE_T>(nt->OptionalHeader.SizeOfStackReserve);
-}
-
 // The address space reserved for the stack that the calling thread runs on: every region
 // of the allocation that holds one of its locals.
 SIZE_T OwnStackReservation() {
@@ -171,7 +167,8 @@ class StackMeasure : public TThread {
 // header names shows here as it would on Windows.
 TEST(Thread, RunsOnAStackOfTheReserveTheHeaderNames) {
   constexpr SIZE_T kSystemFloor = SIZE_T{1} << 20;
-  const SIZE_T header = HeaderStackReserve();
+  const auto header =
+      static_cast<SIZE_T>(testbed::ProgramHeaders().OptionalHeader.SizeOfStackReserve);
   ASSERT_GT(header, kSystemFloor) << "linked with a reserve that the system's floor would hide";
   StackMeasure thread;
   thread.WaitFor();
@@ -194,7 +191,6 @@ TEST(Thread, ARefusedThreadRaisesNothingAndIsReclaimed) {
   testbed::RefuseThreads(false);
 
   EXPECT_TRUE(reclaimed) << "the self-owning object was not deleted";
-  EXPECT_FALSE(owned->Started());
   EXPECT_FALSE(Signalled(owned_destroyed, 100));
   owned.reset();
   EXPECT_TRUE(Signalled(owned_destroyed, 0));

@@ -48,9 +48,14 @@ find_form() { form=$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null |
 within "$patience" find_form || fail "Keeper's window Form1 never showed"
 
 # Button1's centre: the form's client area lies inside the frame and the caption that Wine
-# draws itself, and the button is 137 by 73 pixels at 72, 72 in it.
+# draws itself, and the button lies in it where the form's source places it.
+read -r left top width height < <(awk '
+  /object Button1:/ { inside = 1 }
+  inside && $2 == "=" { side[$1] = $3 }
+  inside && $1 == "end" { print side["Left"], side["Top"], side["Width"], side["Height"]; exit }
+' "$root/app/Unit1.dfm")
 eval "$(xdotool getwindowgeometry --shell "$form")"
-xdotool mousemove $((X + 4 + 72 + 68)) $((Y + 30 + 72 + 36)) click 1
+xdotool mousemove $((X + 4 + left + width / 2)) $((Y + 30 + top + height / 2)) click 1
 
 box_shows() { xdotool search --onlyvisible --name '^Keeper$' >/dev/null 2>&1; }
 within 60 box_shows || fail "Button1 showed no box"

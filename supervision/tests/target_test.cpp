@@ -13,6 +13,7 @@
 #include "tests/testbed/stand_in.h"
 #include "tests/testbed/target_test_base.h"
 #include "tests/testbed/target_window.h"
+#include "tests/testbed/waiting.h"
 #include "tests/testbed/window_lookup.h"
 
 namespace {
@@ -57,7 +58,7 @@ TEST_F(TargetTest, LaunchOfAMissingTargetReturnsAndShowsNothing) {
   testbed::RemoveStandIn();
   const auto before = testbed::VisibleTopLevelWindows();
   supervision::LaunchTarget();
-  ::Sleep(1500);
+  testbed::WatchForUnwantedStarts();
   auto after = testbed::VisibleTopLevelWindows();
   for (const HWND window : before) std::erase(after, window);
   EXPECT_TRUE(after.empty()) << after.size() << " new window(s) appeared";
@@ -75,7 +76,7 @@ TEST_F(TargetTest, AFailedLoadOfTheShellIsTriedAgainAtTheNextLaunch) {
       << "how often the shell's library was asked for ("
       << hosts::kShellLoadedNotFromTheSystemFolder << ": not from the system folder only)";
   EXPECT_EQ(testbed::WaitForLaunches(2).size(), 2u);
-  ::Sleep(1500);
+  testbed::WatchForUnwantedStarts();
   EXPECT_EQ(testbed::ReadLaunches().size(), 2u);
 }
 

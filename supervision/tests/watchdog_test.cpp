@@ -235,7 +235,7 @@ TEST_F(WatchdogTest, LaunchesNothingWhileTheWindowIsPresentShownOrHidden) {
     testbed::TargetWindow window(visibility);
     testbed::ChildProcess host(HostCommand(1, 60000));
     WaitForWatchdogsCreated();
-    ::Sleep(testbed::kQuietWatchMs);
+    testbed::WatchForUnwantedStarts(testbed::kQuietWatch);
     EXPECT_TRUE(testbed::ReadLaunches().empty());
     host.End();
     ::DeleteFileA(CreatedPath().c_str());
@@ -282,7 +282,7 @@ TEST_F(WatchdogTest, KeepsLaunchingUntilALateWindowAppears) {
   WaitForWatchdogsCreated();
   ASSERT_TRUE(testbed::WaitForTargetWindow()) << "the target's window never showed";
   const std::int64_t shown = testbed::NowMs();
-  ::Sleep(testbed::kQuietWatchMs);
+  testbed::WatchForUnwantedStarts(testbed::kQuietWatch);
   const auto launches = testbed::LaunchesCreatedBetween(0, testbed::NowMs());
   EXPECT_GE(launches.size(), 2u) << "not launched again while the window was late";
   // Only a launch whose probe came just before the window showed may follow it.

@@ -20,9 +20,6 @@ namespace {
 enum class Press { kClick, kSpace, kEnter };
 enum class Close { kOkClick, kEnter, kEscape };
 
-// Long enough for a start that was going to happen anyway to have shown in the log.
-constexpr auto kNoLaunchWindow = 1500ms;
-
 void PressButton1(const KeeperProcess& keeper, Press press) {
   const HWND button1 = keeper.Button("Button1");
   if (press == Press::kClick) {
@@ -88,7 +85,7 @@ TEST_F(Button1Test, ReportsTheWindowInABoxAndStartsTheTargetOnceTheBoxIsClosed) 
     EXPECT_EQ(testbed::BoxesOf(keeper.ProcessId()).size(), 1u);
     EXPECT_FALSE(::IsWindowEnabled(keeper.Form())) << "the form takes input beside its box";
 
-    ::Sleep(static_cast<DWORD>(kNoLaunchWindow.count()));
+    testbed::WatchForUnwantedStarts();
     EXPECT_TRUE(testbed::ReadLaunches().empty()) << "started while the box was open";
 
     ASSERT_FALSE(box->button_windows.empty());

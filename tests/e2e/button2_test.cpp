@@ -43,7 +43,7 @@ TEST_F(Button2Test, WatchdogsStartNothingWhileTheWindowIsPresentAndResumeWhenItG
   const KeeperProcess keeper;
   PressButton2(keeper, 2);
   const std::int64_t pressed = testbed::NowMs();
-  ::Sleep(testbed::kQuietWatchMs);
+  testbed::WatchForUnwantedStarts(testbed::kQuietWatch);
   const auto launches = testbed::ReadLaunches();
   EXPECT_TRUE(launches.empty()) << launches.size() << " start(s) while the window was present, "
                                 << "the first " << launches.front().time_ms - pressed

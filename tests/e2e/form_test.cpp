@@ -1,10 +1,12 @@
 // The main form as the user finds it, moves around it with the keyboard and closes it.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
 
 #include "tests/e2e/keeper_process.h"
 #include "tests/testbed/boxes.h"
+#include "tests/testbed/form1_design.h"
 #include "tests/testbed/input.h"
 #include "tests/testbed/stand_in.h"
 #include "tests/testbed/target_test_base.h"
@@ -19,11 +21,24 @@ using testbed::PlacementOf;
 
 using FormTest = testbed::TargetTestBase;
 
-TEST_F(FormTest, ShowsForm1WithItsTwoButtonsInPlace) {
+// Form1 and its buttons as designed at the stream's 96 pixels per inch, scaled to the
+// display's: each side by MulDiv(side, pixels per inch, 96). Each scale runs in a prefix of
+// its own (the suites e2e and e2e_144ppi). The font's height is checked inside the process
+// (the suites unit1 and unit1_144ppi), since a font cannot be read from another process.
+using FormLayout = testbed::TargetTestWithParam<int>;
+
+TEST_P(FormLayout, ShowsForm1WithItsTwoButtonsInPlace) {
+  const int pixels_per_inch = GetParam();
+  ASSERT_EQ(testbed::ScreenPixelsPerInch(), pixels_per_inch) << "the display is at another scale";
+  const auto scaled = [pixels_per_inch](const Placement& design) {
+    return testbed::ScaledFrom96(design, pixels_per_inch);
+  };
+
   const KeeperProcess keeper;
-  EXPECT_EQ(testbed::WindowText(keeper.Form()), "Form1");
-  EXPECT_EQ(PlacementOf(testbed::ScreenRect(keeper.Form())), (Placement{192, 107, 870, 640}));
-  EXPECT_EQ(testbed::ChildrenOfClass(keeper.Form(), "Button").size(), 2u);
+  EXPECT_EQ(testbed::WindowText(keeper.Form()), testbed::kForm1Caption);
+  EXPECT_EQ(PlacementOf(testbed::ScreenRect(keeper.Form())), scaled(testbed::kForm1Place));
+  EXPECT_EQ(testbed::ChildrenOfClass(keeper.Form(), "Button").size(),
+            std::size(testbed::kForm1Buttons));
   EXPECT_EQ(::GetMenu(keeper.Form()), nullptr) << "the form has a menu";
 
   // Below the buttons the form shows its colour, the system's button face.
@@ -34,44 +49,18 @@ TEST_F(FormTest, ShowsForm1WithItsTwoButtonsInPlace) {
       << "the form shows colour " << std::hex << testbed::PixelAt(below_buttons) << ", not "
       << face;
 
-  struct Case {
-    const char* caption;
-    Placement in_client_area;
-  };
-  for (const Case& c : {Case{"Button1", {72, 72, 137, 73}}, Case{"Button2", {248, 56, 193, 73}}}) {
-    SCOPED_TRACE(c.caption);
-    const HWND button = keeper.Button(c.caption);
+  for (const testbed::ButtonDesign& design : testbed::kForm1Buttons) {
+    SCOPED_TRACE(design.caption);
+    const HWND button = keeper.Button(design.caption);
     EXPECT_EQ(::GetParent(button), keeper.Form());
     EXPECT_TRUE(::IsWindowVisible(button));
     EXPECT_TRUE(::IsWindowEnabled(button));
-    EXPECT_EQ(PlacementOf(testbed::RectInParent(button)), c.in_client_area);
+    EXPECT_EQ(PlacementOf(testbed::RectInParent(button)), scaled(design.in_client_area));
   }
 }
 
-// At 150 % (the suite e2e_144ppi, in a prefix whose display has 144 pixels per inch),
-// Form1 and its buttons are laid out from the stream's 96 pixels per inch scaled to 144:
-// each side by MulDiv(side, 144, 96). The font's height is checked inside the process
-// (the suite unit1_144ppi), since a font cannot be read from another process.
-using FormAt144PixelsPerInch = testbed::TargetTestBase;
-
-TEST_F(FormAt144PixelsPerInch, Form1AndItsButtonsAreScaled) {
-  constexpr int kPixelsPerInch = 144;
-  ASSERT_EQ(testbed::ScreenPixelsPerInch(), kPixelsPerInch) << "the display is not at 150 %";
-  const auto scaled = [](const Placement& design) {
-    return testbed::ScaledFrom96(design, kPixelsPerInch);
-  };
-
-  const KeeperProcess keeper;
-  EXPECT_EQ(PlacementOf(testbed::ScreenRect(keeper.Form())), scaled({192, 107, 870, 640}));
-  struct Case {
-    const char* caption;
-    Placement design;
-  };
-  for (const Case& c : {Case{"Button1", {72, 72, 137, 73}}, Case{"Button2", {248, 56, 193, 73}}}) {
-    SCOPED_TRACE(c.caption);
-    EXPECT_EQ(PlacementOf(testbed::RectInParent(keeper.Button(c.caption))), scaled(c.design));
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Scales, FormLayout, ::testing::ValuesIn(testbed::kTestedPixelsPerInch),
+                         testbed::ScaleName{});
 
 // Keeper opens its window the way it was started: minimised from a shortcut set to
 // "Minimized" or `start /min`, maximised from one set to "Maximized", otherwise normal at
@@ -89,24 +78,23 @@ TEST_F(FormTest, OpensAsItWasStartedToShow) {
       {"SW_SHOWMINNOACTIVE", SW_SHOWMINNOACTIVE, true, false},
       {"SW_SHOWMAXIMIZED", SW_SHOWMAXIMIZED, false, true},
   };
-  constexpr Placement kFormPlace{192, 107, 870, 640};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const KeeperProcess keeper(KeeperPath(), c.show_command);
     const HWND form = keeper.Form();
-    EXPECT_EQ(testbed::WindowText(form), "Form1");
+    EXPECT_EQ(testbed::WindowText(form), testbed::kForm1Caption);
     EXPECT_TRUE(testbed::WaitUntil([&] {
       return (::IsIconic(form) != FALSE) == c.minimised &&
              (::IsZoomed(form) != FALSE) == c.maximised;
     })) << "minimised "
         << ::IsIconic(form) << ", maximised " << ::IsZoomed(form);
     if (!c.minimised && !c.maximised) {
-      EXPECT_EQ(PlacementOf(testbed::ScreenRect(form)), kFormPlace) << "opened at";
+      EXPECT_EQ(PlacementOf(testbed::ScreenRect(form)), testbed::kForm1Place) << "opened at";
     }
     // As the user restores it with the caption's button or the window menu.
     ::PostMessageA(form, WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT_TRUE(testbed::WaitUntil([&] {
-      return PlacementOf(testbed::ScreenRect(form)) == kFormPlace && !::IsIconic(form) &&
+      return PlacementOf(testbed::ScreenRect(form)) == testbed::kForm1Place && !::IsIconic(form) &&
              !::IsZoomed(form);
     })) << "restored to "
         << PlacementOf(testbed::ScreenRect(form));

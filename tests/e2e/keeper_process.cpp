@@ -6,6 +6,7 @@
 
 #include "classlib/unique_handle.h"
 #include "tests/testbed/input.h"
+#include "tests/testbed/resources.h"
 #include "tests/testbed/stand_in.h"
 #include "tests/testbed/waiting.h"
 
@@ -22,36 +23,9 @@ std::string& StoredKeeperPath() {
   return path;
 }
 
-[[noreturn]] void ThrowLastError(const std::string& call, const std::string& path) {
-  throw std::runtime_error(call + " failed for " + path + ": error " +
-                           std::to_string(::GetLastError()));
-}
-
-using UniqueModule = classlib::UniqueResource<HMODULE, ::FreeLibrary>;
-
 // An update of an executable's resources that is thrown away unless it is committed.
 BOOL DiscardUpdate(HANDLE update) noexcept { return ::EndUpdateResourceA(update, TRUE); }
 using UniqueResourceUpdate = classlib::UniqueResource<HANDLE, DiscardUpdate>;
-
-UniqueModule LoadAsData(const std::string& path) {
-  UniqueModule module(::LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
-  if (!module) ThrowLastError("LoadLibraryEx", path);
-  return module;
-}
-
-BOOL CALLBACK AddLanguage(HMODULE /*module*/, LPCSTR /*type*/, LPCSTR /*name*/, WORD language,
-                          LONG_PTR context) noexcept {
-  return testbed::Collector<WORD>::From(context).Add(language);
-}
-
-std::vector<WORD> RcDataLanguages(const std::string& path, const char* name) {
-  const UniqueModule module = LoadAsData(path);
-  testbed::Collector<WORD> languages;
-  ::EnumResourceLanguagesA(module.get(), RT_RCDATA, name, AddLanguage, languages.Context());
-  auto found = languages.Take();
-  if (found.empty()) throw std::runtime_error(path + " has no resource " + name);
-  return found;
-}
 
 }  // namespace
 
@@ -104,34 +78,26 @@ bool KeeperProcess::Activate() const {
 }
 
 ExeCopy::ExeCopy(const std::string& source, std::string path) : path_(std::move(path)) {
-  if (!::CopyFileA(source.c_str(), path_.c_str(), FALSE)) ThrowLastError("CopyFile", path_);
+  if (!::CopyFileA(source.c_str(), path_.c_str(), FALSE))
+    testbed::ThrowLastError("CopyFile", path_);
 }
 
 ExeCopy::~ExeCopy() { ::DeleteFileA(path_.c_str()); }
 
 void ExeCopy::ReplaceRcData(const char* name, std::span<const std::uint8_t> bytes) const {
-  const std::vector<WORD> languages = RcDataLanguages(path_, name);
+  const std::vector<WORD> languages = testbed::RcDataLanguages(path_, name);
   UniqueResourceUpdate update(::BeginUpdateResourceA(path_.c_str(), FALSE));
-  if (!update) ThrowLastError("BeginUpdateResource", path_);
+  if (!update) testbed::ThrowLastError("BeginUpdateResource", path_);
   for (const WORD language : languages) {
     // A failed replacement throws the whole update away, so the copy stays whole.
     if (!::UpdateResourceA(update.get(), RT_RCDATA, name, language,
                            const_cast<std::uint8_t*>(bytes.data()),
                            static_cast<DWORD>(bytes.size()))) {
-      ThrowLastError("UpdateResource", path_);
+      testbed::ThrowLastError("UpdateResource", path_);
     }
   }
-  if (!::EndUpdateResourceA(update.release(), FALSE)) ThrowLastError("EndUpdateResource", path_);
-}
-
-std::vector<std::uint8_t> ReadRcData(const std::string& exe_path, const char* name) {
-  const UniqueModule module = LoadAsData(exe_path);
-  const HRSRC found = ::FindResourceA(module.get(), name, RT_RCDATA);
-  if (found == nullptr) ThrowLastError(std::string("FindResource ") + name, exe_path);
-  const HGLOBAL loaded = ::LoadResource(module.get(), found);
-  const auto* data = static_cast<const std::uint8_t*>(::LockResource(loaded));
-  if (data == nullptr) ThrowLastError(std::string("LoadResource ") + name, exe_path);
-  return {data, data + ::SizeofResource(module.get(), found)};
+  if (!::EndUpdateResourceA(update.release(), FALSE))
+    testbed::ThrowLastError("EndUpdateResource", path_);
 }
 
 }  // namespace e2e

@@ -77,7 +77,4 @@ class ExeCopy {
   std::string path_;
 };
 
-// The raw-data resource `name` of an executable, as stored.
-std::vector<std::uint8_t> ReadRcData(const std::string& exe_path, const char* name);
-
 }  // namespace e2e

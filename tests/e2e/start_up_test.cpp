@@ -10,8 +10,10 @@
 #include "classlib/formstream/form_stream.h"
 #include "tests/e2e/keeper_process.h"
 #include "tests/testbed/boxes.h"
+#include "tests/testbed/form1_design.h"
 #include "tests/testbed/input.h"
 #include "tests/testbed/processes.h"
+#include "tests/testbed/resources.h"
 #include "tests/testbed/target_test_base.h"
 #include "tests/testbed/waiting.h"
 #include "tests/testbed/window_lookup.h"
@@ -23,7 +25,7 @@ namespace fs = classlib::formstream;
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr char kFormResource[] = "TFORM1";
+using testbed::kForm1Resource;
 
 fs::Object& Child(fs::Object& form, const std::string& name) {
   const auto found = std::find_if(form.children.begin(), form.children.end(),
@@ -81,7 +83,7 @@ Outcome RunToEnd(const std::string& path) {
 
 class StartUpFailureTest : public testbed::TargetTestBase {
  protected:
-  const Bytes form_ = ReadRcData(KeeperPath(), kFormResource);
+  const Bytes form_ = testbed::ReadRcData(KeeperPath(), kForm1Resource);
 };
 
 TEST_F(StartUpFailureTest, ABadFormResourceGivesOneErrorBoxAndStatusOne) {
@@ -119,7 +121,7 @@ TEST_F(StartUpFailureTest, ABadFormResourceGivesOneErrorBoxAndStatusOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ExeCopy copy(KeeperPath(), "D:\\Broken.exe");
-    copy.ReplaceRcData(kFormResource, c.damage(form_));
+    copy.ReplaceRcData(kForm1Resource, c.damage(form_));
 
     const Outcome run = RunToEnd(copy.Path());
     EXPECT_TRUE(run.other_windows.empty()) << "showed " << *run.other_windows.begin();
@@ -139,7 +141,7 @@ TEST_F(StartUpFailureTest, ABadFormResourceGivesOneErrorBoxAndStatusOne) {
 // working Keeper only where they are damaged.
 TEST_F(StartUpFailureTest, AnUnchangedCopyStartsNormally) {
   const ExeCopy copy(KeeperPath(), "D:\\Broken.exe");
-  copy.ReplaceRcData(kFormResource, form_);
+  copy.ReplaceRcData(kForm1Resource, form_);
   const KeeperProcess keeper(copy.Path());
   EXPECT_EQ(testbed::WindowText(keeper.Form()), "Form1");
 }

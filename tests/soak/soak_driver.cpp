@@ -32,6 +32,7 @@
 #include "tests/testbed/process_usage.h"
 #include "tests/testbed/program_info.h"
 #include "tests/testbed/stand_in.h"
+#include "tests/testbed/statistics.h"
 #include "tests/testbed/waiting.h"
 
 namespace {
@@ -49,13 +50,6 @@ struct Usage {
 Usage UsageOf(HANDLE process) {
   return {static_cast<long long>(testbed::OpenHandleCountOf(process)),
           static_cast<long long>(testbed::AddressSpaceUseOf(process).committed_private_bytes)};
-}
-
-std::int64_t Percentile(std::vector<std::int64_t> values, double share) {
-  if (values.empty()) return 0;
-  std::ranges::sort(values);
-  const auto index = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
-  return values[index];
 }
 
 std::int64_t CeilMs(std::chrono::steady_clock::duration duration) {
@@ -206,12 +200,12 @@ int Soak(const std::string& keeper_path, long seconds) {
             << "\nfurther starts while the started target's window was still missing "
             << slow_window << "\nfurther starts once its window showed " << repeated
             << "\nkills unanswered within " << kAnswerTimeout.count() << " s " << unanswered
-            << "\nkill to start, ms: min " << Percentile(latencies, 0.0) << " / median "
-            << Percentile(latencies, 0.5) << " / p90 " << Percentile(latencies, 0.9) << " / max "
-            << Percentile(latencies, 1.0) << "\nbound, ms: cycle " << TMyThread::kCycleMs
-            << " + probe " << allowance.probe_ms << " + shell start " << allowance.shell_ms
-            << " + late wake " << allowance.wake_ms << " = " << bound_ms << "\nkills answered late "
-            << late << "\ncrashes of the target " << crash_count << "\n"
+            << "\nkill to start, ms: min " << testbed::Percentile(latencies, 0.0) << " / median "
+            << testbed::Median(latencies) << " / p90 " << testbed::Percentile(latencies, 0.9)
+            << " / max " << testbed::Percentile(latencies, 1.0) << "\nbound, ms: cycle "
+            << TMyThread::kCycleMs << " + probe " << allowance.probe_ms << " + shell start "
+            << allowance.shell_ms << " + late wake " << allowance.wake_ms << " = " << bound_ms
+            << "\nkills answered late " << late << "\ncrashes of the target " << crash_count << "\n"
             << crashes << "Keeper's handles: " << run.at_start.handles << " at the start, "
             << run.at_end.handles
             << " at the end\nKeeper's committed memory, KiB: " << run.at_start.committed / 1024

@@ -12,6 +12,8 @@
 
 #include <cstring>
 
+#include "tests/testbed/program_info.h"
+
 namespace testbed {
 
 // Puts `replacement` in the slots through which this program calls `name` of the system
@@ -20,10 +22,8 @@ namespace testbed {
 template <class Function>
 Function ReplaceImport(const char* module, const char* name, Function replacement) noexcept {
   auto* const base = reinterpret_cast<BYTE*>(::GetModuleHandleA(nullptr));
-  const auto* const dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  const auto* const headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
   const IMAGE_DATA_DIRECTORY& imports =
-      headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+      ProgramHeaders().OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
   Function system = nullptr;
   for (auto* library =
            reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);

@@ -38,6 +38,13 @@ inline std::string ProgramPath() {
   return {path, length};
 }
 
+// The running program's PE headers, as the loader mapped them.
+inline const IMAGE_NT_HEADERS& ProgramHeaders() {
+  const auto* const base = reinterpret_cast<const BYTE*>(::GetModuleHandleA(nullptr));
+  const auto* const dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  return *reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+}
+
 // The folder of the running program, with a trailing backslash.
 inline std::string ProgramDirectory() {
   const std::string path = ProgramPath();

@@ -12,6 +12,7 @@ namespace {
 
 std::atomic<bool> refusing{false};
 std::atomic<long> refused{0};
+std::atomic<long> failed{0};
 
 HANDLE WINAPI RefusingCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack_size,
                                    LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
@@ -27,10 +28,14 @@ HANDLE WINAPI RefusingCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack_
                                    LPDWORD thread_id) {
   if (refusing.load()) {
     refused.fetch_add(1);
+    failed.fetch_add(1);
     ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  return system_create_thread(security, stack_size, start, parameter, flags, thread_id);
+  const HANDLE thread =
+      system_create_thread(security, stack_size, start, parameter, flags, thread_id);
+  if (thread == nullptr) failed.fetch_add(1);
+  return thread;
 }
 
 }  // namespace
@@ -38,5 +43,7 @@ HANDLE WINAPI RefusingCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack_
 void RefuseThreads(bool refuse) noexcept { refusing.store(refuse); }
 
 long RefusedThreads() noexcept { return refused.load(); }
+
+long FailedThreadCreations() noexcept { return failed.load(); }
 
 }  // namespace testbed

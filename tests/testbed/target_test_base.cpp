@@ -4,14 +4,14 @@
 
 namespace testbed {
 
-void TargetTestBase::SetUp() {
+void SetUpTargets() {
   EndRunningTargets();
   ClearLaunches();
   ClearStandInCrashes();
   SetStandInMode(StandInMode::kNoWindow);
 }
 
-void TargetTestBase::TearDown() {
+void TearDownTargets() {
   EXPECT_EQ(StandInCrashes(), "") << "the stand-in target crashed (process, code, address)";
   EndRunningTargets();
   RestoreStandIn();

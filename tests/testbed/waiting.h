@@ -16,6 +16,16 @@ namespace testbed {
 // How long a test waits for something that should follow soon.
 inline constexpr std::chrono::milliseconds kPatience{30000};
 
+// How long a test watches for a start of the target that must not come, when a start that
+// was going to come would follow at once.
+inline constexpr std::chrono::milliseconds kNoStartWatch{1500};
+
+// Lets `watch` pass, and then as long again as emulation can add to a start of the 32-bit
+// stand-in (EmulationAllowance), so that a start of the target that came within `watch`
+// has been recorded by the time this returns: the stand-in records its start itself, once
+// it runs, and under emulation it comes up later.
+void WatchForUnwantedStarts(std::chrono::milliseconds watch = kNoStartWatch);
+
 // Polls `condition` until it holds or `timeout` passes; true when it held.
 template <class Condition>
 bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = kPatience) {

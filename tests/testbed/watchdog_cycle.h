@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -26,8 +27,9 @@ inline constexpr std::int64_t kShortestCycleMs = 900;
 // The pause itself is judged where the watchdog's calls can be seen
 // (supervision/tests/watchdog_test.cpp), as is the first probe that comes before it.
 inline constexpr std::int64_t kQuickestCycleAtMostMs = 2000;
-// How long a test watches for launches that must not come: three cycles and a half.
-inline constexpr DWORD kQuietWatchMs = 3500;
+// How long a test watches for launches that must not come: three cycles and a half
+// (WatchForUnwantedStarts adds what emulation adds to a start).
+inline constexpr std::chrono::milliseconds kQuietWatch{3500};
 
 // One watchdog started at `started_ms`; `launches` are all it made since, by creation
 // time. Three or more, one a cycle.

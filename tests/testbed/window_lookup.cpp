@@ -47,6 +47,22 @@ std::vector<HWND> VisibleWindowsOf(DWORD process_id) {
   return windows;
 }
 
+std::vector<HWND> TopLevelWindowsTitled(const char* title) {
+  std::vector<HWND> windows;
+  for (HWND window = ::FindWindowExA(nullptr, nullptr, nullptr, title); window != nullptr;
+       window = ::FindWindowExA(nullptr, window, nullptr, title)) {
+    windows.push_back(window);
+  }
+  return windows;
+}
+
+HWND VisibleWindowTitled(DWORD process_id, const char* title) {
+  for (const HWND window : TopLevelWindowsTitled(title)) {
+    if (ProcessOf(window) == process_id && ::IsWindowVisible(window)) return window;
+  }
+  return nullptr;
+}
+
 std::vector<HWND> ChildrenOfClass(HWND parent, const char* class_name) {
   auto windows = DescendantsOf(parent);
   std::erase_if(windows, [class_name](HWND window) {

@@ -62,6 +62,10 @@ std::vector<HWND> DescendantsOf(HWND parent);
 // Top-level windows that are visible now: of all processes, or of one.
 std::vector<HWND> VisibleTopLevelWindows();
 std::vector<HWND> VisibleWindowsOf(DWORD process_id);
+// Top-level windows with this title, visible or not, as FindWindowA matches titles.
+std::vector<HWND> TopLevelWindowsTitled(const char* title);
+// The process's visible top-level window with this title, or null.
+HWND VisibleWindowTitled(DWORD process_id, const char* title);
 // Children of `parent` (all levels) of the given window class, visible or not.
 std::vector<HWND> ChildrenOfClass(HWND parent, const char* class_name);
 
