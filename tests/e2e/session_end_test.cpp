@@ -12,7 +12,6 @@
 
 #include "tests/e2e/keeper_process.h"
 #include "tests/testbed/boxes.h"
-#include "tests/testbed/emulation.h"
 #include "tests/testbed/input.h"
 #include "tests/testbed/program_info.h"
 #include "tests/testbed/stand_in.h"
@@ -54,15 +53,9 @@ void EndAndExpectKeeperGone(KeeperProcess& keeper, LPARAM lparam) {
   EXPECT_EQ(*status, 0u);
 }
 
-// Long enough for a start that a watchdog makes to show: a few cycles, and the start of
-// the stand-in where it is emulated.
-void WaitAsLongAsAStartTakes() {
-  ::Sleep(testbed::kQuietWatchMs + static_cast<DWORD>(testbed::EmulationAllowance(1).count()));
-}
-
 void ExpectNoStartFor(const char* what) {
   const std::int64_t from = testbed::NowMs();
-  WaitAsLongAsAStartTakes();
+  testbed::WatchForUnwantedStarts(testbed::kQuietWatch);
   const auto launches = testbed::ReadLaunches();
   EXPECT_TRUE(launches.empty()) << launches.size() << " start(s) " << what << ", the first "
                                 << launches.front().created_ms - from << " ms in";
@@ -86,7 +79,7 @@ TEST_F(SessionEndTest, WatchdogsStartNothingFromTheQueryOnAndKeeperEndsOrGoesOnA
     testbed::Click(keeper.Button("Button2"));
     ASSERT_TRUE(testbed::WaitForTargetWindow()) << "the watchdog did not start the target";
     // A start the watchdog asked for before the window showed has shown too.
-    WaitAsLongAsAStartTakes();
+    testbed::WatchForUnwantedStarts(testbed::kQuietWatch);
 
     Query(keeper, c.lparam);
     // A watchdog started while the session may end holds like the one before.
