@@ -63,16 +63,22 @@ void ExpectNoStartFor(const char* what) {
 
 using SessionEndTest = testbed::TargetTestBase;
 
+// How a session's end goes: for a log-off or a restart or shutdown, and whether it goes
+// through or another program cancels it.
+struct SessionEnd {
+  const char* name;
+  LPARAM lparam;
+  bool ends;
+};
+constexpr SessionEnd kSessionEnds[] = {
+    {"log-off, ends", kLogOff, true},
+    {"shutdown, ends", kShutDown, true},
+    {"log-off, cancelled", kLogOff, false},
+    {"shutdown, cancelled", kShutDown, false},
+};
+
 TEST_F(SessionEndTest, WatchdogsStartNothingFromTheQueryOnAndKeeperEndsOrGoesOnAsTheSystemSays) {
-  struct Case {
-    const char* name;
-    LPARAM lparam;
-    bool ends;
-  };
-  for (const Case& c :
-       {Case{"log-off, ends", kLogOff, true}, Case{"shutdown, ends", kShutDown, true},
-        Case{"log-off, cancelled", kLogOff, false},
-        Case{"shutdown, cancelled", kShutDown, false}}) {
+  for (const SessionEnd& c : kSessionEnds) {
     SCOPED_TRACE(c.name);
     testbed::SetStandInMode(testbed::StandInMode::kWindow);
     KeeperProcess keeper;
