@@ -41,7 +41,7 @@ endif()
 
 # keeper_wine_test(NAME name COMMAND target [args...] [TIMEOUT seconds] [STARTS count]
 #                  [COST weight] [PROCESSORS n] [LOG_PIXELS ppi] [STAND_IN exe]
-#                  [STAND_IN_64 exe] [NICE n])
+#                  [STAND_IN_64 exe | ONLY_STAND_IN] [NICE n])
 # STARTS: about how many 32-bit processes the suite starts, for the allowance under
 #   emulation.
 # COST: about how long the suite takes, so that CTest starts the longest first.
@@ -51,9 +51,9 @@ endif()
 #   core busy on purpose, so that the suites beside it keep their pace.
 # STAND_IN: the stand-in target to copy to D: (the tree's own unless given).
 # STAND_IN_64: the 64-bit stand-in that may take the 32-bit one's place where emulated
-#   (KEEPER_STAND_IN_64 unless given; empty to keep the 32-bit one everywhere).
+#   (KEEPER_STAND_IN_64 unless given); ONLY_STAND_IN keeps STAND_IN everywhere.
 function(keeper_wine_test)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;TIMEOUT;STARTS;COST;PROCESSORS;LOG_PIXELS;STAND_IN;STAND_IN_64;NICE"
+  cmake_parse_arguments(PARSE_ARGV 0 arg "ONLY_STAND_IN" "NAME;TIMEOUT;STARTS;COST;PROCESSORS;LOG_PIXELS;STAND_IN;STAND_IN_64;NICE"
                         "COMMAND")
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 300)
@@ -62,7 +62,7 @@ function(keeper_wine_test)
   if(arg_STARTS)
     math(EXPR timeout "${arg_TIMEOUT} + ${arg_STARTS} * ${keeper_emulated_start_ms} / 1000")
   endif()
-  if(NOT DEFINED arg_STAND_IN_64 AND NOT "STAND_IN_64" IN_LIST arg_KEYWORDS_MISSING_VALUES)
+  if(NOT arg_STAND_IN_64 AND NOT arg_ONLY_STAND_IN)
     set(arg_STAND_IN_64 ${KEEPER_STAND_IN_64})
   endif()
   if(NOT arg_STAND_IN)
@@ -70,7 +70,7 @@ function(keeper_wine_test)
   endif()
   set(options --copy-of ${KEEPER_WINE_PREFIX} --native-timeout ${arg_TIMEOUT}
               --stand-in ${arg_STAND_IN})
-  if(arg_STAND_IN_64)
+  if(arg_STAND_IN_64 AND NOT arg_ONLY_STAND_IN)
     list(APPEND options --stand-in-64 ${arg_STAND_IN_64})
   endif()
   if(arg_LOG_PIXELS)

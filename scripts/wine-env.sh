@@ -292,6 +292,22 @@ keeper_wine_prefix_copy() (
   echo "$copy"
 )
 
+# Ends, with SIGKILL, every process left that runs in the prefix in WINEPREFIX but that its
+# Wine server does not know and so did not end: under emulation, a child that qemu forked
+# for a start and that hung in qemu's own locks before its exec. Such a child would keep
+# the run's output open, and whoever reads it (CTest) waiting until its time-out. Each
+# carries the prefix in its environment.
+keeper_wine_end_strays() {
+  local environ pid
+  for environ in $(grep -lzxF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null); do
+    pid=${environ#/proc/} pid=${pid%/environ}
+    if [ "$pid" != "$$" ] && [ "$pid" != "$BASHPID" ]; then
+      echo "wine-run: ending process $pid, left in $WINEPREFIX: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" >&2
+      kill -KILL "$pid" 2>/dev/null || true
+    fi
+  done
+}
+
 # Wine takes the display scale from the prefix's LogPixels (96 unless set, 144 for 150 %).
 # Written only when it changes, since a reg run costs a Wine start; Wine's 64-bit side
 # writes it, which every prefix made here has and which never runs under emulation.
