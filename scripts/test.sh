@@ -86,8 +86,10 @@ no_display_lane() {
   quiet_step "host suites" ctest --preset host -j "$jobs"
   quiet_step "Keeper.exe built again: the same bytes" "$root/scripts/check-reproducible.sh" win32
   # No suite runs the benchmark programs: their build, with the warnings as errors, shows
-  # that their code still compiles and that the start-up recorder, which the linker puts
-  # in front of WinMain@16, calls an entry that exists.
+  # that their code still compiles, and the link shows that the start-up recorder, which
+  # the linker puts in front of WinMain@16, calls an entry that exists. It is a cross
+  # build and link only, so it checks the 32-bit programs on every machine, whether or not
+  # it can run 32-bit code.
   quiet_step "win32 benchmark programs build" \
     cmake --build --preset win32 -j "$jobs" --target keeper_bench
   quiet_step "formconv in a Windows tree" same_form_stream_from_windows_formconv
