@@ -76,8 +76,12 @@ step "build: win32" build win32
 # The lane of steps that need no display, at a lower priority than the Windows suites,
 # whose checks of the watchdog's cycle then see the same machine they would alone.
 same_form_stream_from_windows_formconv() (
-  local preset=win64-formconv-in-tree
-  keeper_wine_prefix "$root/build/$preset/wineprefix"
+  local preset=win64-formconv-in-tree prefix
+  # In a copy of the prefix of the tree whose suites run here: a prefix of its own would
+  # cost a Wine boot.
+  prefix=$(keeper_wine_prefix_copy "$root/build/$windows_tree/wineprefix") || exit 1
+  trap '/usr/lib/wine/wineserver -k 2>/dev/null; /usr/lib/wine/wineserver -w 2>/dev/null; rm -rf "$prefix"' EXIT
+  keeper_wine_prefix "$prefix"
   build "$preset" &&
     cmp "$root/build/$preset/app/Unit1.dfm.bin" "$root/build/win32/app/Unit1.dfm.bin" &&
     echo "the same bytes as the win32 tree's form stream"
