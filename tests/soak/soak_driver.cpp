@@ -34,6 +34,7 @@
 #include "tests/testbed/stand_in.h"
 #include "tests/testbed/statistics.h"
 #include "tests/testbed/waiting.h"
+#include "tests/testbed/watchdog_cycle.h"
 
 namespace {
 
@@ -170,8 +171,10 @@ int Soak(const std::string& keeper_path, long seconds) {
   std::size_t unanswered = 0;
   // Starts beyond the first answer to a kill: made while the first one's window was still
   // missing (as the watchdog must, a cycle later, on a machine too slow to show it within
-  // a cycle), or once it showed, which is a fault. A start's probe comes up to a shell
-  // start before its process is created.
+  // a cycle), or once it showed, which is a fault. The one watchdog probes a cycle after
+  // its last start's process was created at the earliest, however loaded the machine: a
+  // start whose probe came after the driver saw the window was made though the window was
+  // there.
   std::size_t slow_window = 0;
   std::size_t repeated = 0;
   for (std::size_t i = 0; i < run.kills.size(); ++i) {
@@ -184,9 +187,12 @@ int Soak(const std::string& keeper_path, long seconds) {
     if (latencies.back() > bound_ms) ++late;
     const std::int64_t next_kill =
         i + 1 < run.kills.size() ? run.kills[i + 1].killed_ms : INT64_MAX;
+    std::int64_t last_start_ms = kill.answered_ms;
     for (const testbed::Launch& launch : run.launches) {
       if (launch.created_ms <= kill.answered_ms || launch.created_ms > next_kill) continue;
-      ++(launch.created_ms - allowance.shell_ms > kill.shown_ms ? repeated : slow_window);
+      const std::int64_t earliest_probe_ms = last_start_ms + testbed::kShortestCycleMs;
+      ++(earliest_probe_ms > kill.shown_ms ? repeated : slow_window);
+      last_start_ms = launch.created_ms;
     }
   }
   const std::size_t kills = run.kills.size();
