@@ -15,6 +15,8 @@
 #   keeper_wine_loader PE      prints the Wine loader that can run PE (or fails, saying why)
 #   keeper_wine_prefix DIR     creates (once) and configures the Wine prefix DIR, exports WINEPREFIX
 #   keeper_wine_prefix_copy DIR  prints the path of a fresh copy of the prefix DIR for one run
+#   keeper_wine_end_all        ends every Wine process of the prefix in WINEPREFIX and waits
+#                              until its Wine server has gone
 #   keeper_wine_log_pixels N   sets the display scale of the prefix in WINEPREFIX to N pixels per inch
 #   keeper_display_start [N]   starts Xvfb on a free display and exports DISPLAY; with N, a
 #                              display as much larger than the default as N is than 96
@@ -246,7 +248,7 @@ keeper_wine_prefix() {
   # A creation that was cut short (a run ended by --seconds, Ctrl-C) leaves a prefix that
   # Wine cannot start in: begin again. Only prefixes made here carry the marker.
   if [ -f "$WINEPREFIX/.keeper-creating" ]; then
-    /usr/lib/wine/wineserver -k 2>/dev/null || true
+    keeper_wine_end_all
     rm -rf "$WINEPREFIX"
   fi
   local loader=$keeper_wine64
@@ -291,6 +293,13 @@ keeper_wine_prefix_copy() (
   fi
   echo "$copy"
 )
+
+# Ends every Wine process of the prefix in WINEPREFIX and waits until its Wine server has
+# gone, so that the prefix can be removed or used afresh. Nothing to end is no failure.
+keeper_wine_end_all() {
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  /usr/lib/wine/wineserver -w 2>/dev/null || true
+}
 
 # Ends, with SIGKILL, every process left that runs in the prefix in WINEPREFIX but that its
 # Wine server does not know and so did not end: under emulation, a child that qemu forked
