@@ -180,12 +180,12 @@ keeper_is_32bit_emulated() {
 keeper_exec_under_emulation() {
   # Wine ends processes with SIGQUIT, on which qemu would write a core file of each.
   ulimit -c 0
-  # Without a library prefix of its own ("/"), qemu looks each absolute path up under
-  # /usr/gnemul/qemu-i386, behind one lock that its fork does not take: a Wine process
-  # that forks for a start while another of its threads holds it (Keeper closing while its
-  # watchdogs start the target) leaves a child that waits for it forever, before its exec,
-  # holding the closed process's Wine server connection open. That folder does not exist
-  # here, so every path stays what the program gave.
+  # No library prefix for qemu ("/"). With its default one, /usr/gnemul/qemu-i386, it
+  # looks each absolute path up there behind one lock that its fork does not take: a Wine
+  # process that forks for a start while another of its threads holds it (Keeper closing
+  # while its watchdogs start the target) leaves a child that waits for it forever, before
+  # its exec, holding the closed process's Wine server connection open. Nothing installs
+  # that folder, so every path already stayed what the program gave.
   export QEMU_LD_PREFIX=/
   export KEEPER_32BIT_CODE=emulated
   keeper_in_emulation_namespace go-on "$@"
