@@ -69,16 +69,37 @@ install_missing() {
 
 install_missing "${packages[@]}"
 
-# Where the kernel refuses 32-bit code, Wine's 32-bit loader runs under qemu-user, which
-# must be version 8 or later (scripts/wine-env.sh): Debian 12 has 7.2, its backports
-# suite has 10. Only qemu-user-static is taken from there; the suite is added with the
-# addresses and keys that the machine's own Debian sources already use.
+# Where the kernel refuses 32-bit code, Wine's 32-bit loader runs under Keeper's own
+# qemu-i386 (scripts/wine-env.sh says why it is Debian 13's): apt fetches the qemu-user
+# package of that suite, from the addresses and with the keys of the machine's own Debian
+# sources, into a folder of its own, and the one program is taken out of it. The machine's
+# own sources, packages and qemu stay as they are.
 # shellcheck source=scripts/wine-env.sh
 source "$here/wine-env.sh"
 # shellcheck source=scripts/apt-sources.sh
 source "$here/apt-sources.sh"
 release=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-backports=$release-backports
+qemu_suite=trixie
+
+fetch_qemu() {
+  local work status=0
+  work=$(mktemp -d)
+  mkdir -p "$work/sources" "$work/lists/partial" "$work/cache/archives/partial"
+  keeper_write_suite_sources /etc/apt "$release" "$qemu_suite" "$work/sources/debian"
+  local apt=(apt-get -qq -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$work/sources"
+             -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache"
+             -o APT::Sandbox::User="$(id -un)")
+  if "${apt[@]}" update && (cd "$work" && "${apt[@]}" download qemu-user) &&
+     dpkg-deb --fsys-tarfile "$work"/qemu-user_*.deb | tar -xO ./usr/bin/qemu-i386 >"$work/qemu-i386"
+  then
+    mkdir -p "$(dirname "$keeper_qemu")"
+    install -m 755 "$work/qemu-i386" "$keeper_qemu"
+  else
+    status=1
+  fi
+  rm -rf "$work"
+  return $status
+}
 
 install_emulation() {
   local why
@@ -88,17 +109,9 @@ install_emulation() {
     return 0
   fi
   keeper_emulation_check 2>/dev/null && return 0
-  if ! apt-cache policy 2>/dev/null | grep -q " $backports/"; then
-    echo "setup: adding Debian's $backports suite for qemu-user-static" >&2
-    keeper_write_backports_sources /etc/apt "$release" "/etc/apt/sources.list.d/keeper-$backports" \
-      sudo_if_needed
-    sudo_if_needed apt-get update -qq
-  fi
-  echo "setup: installing qemu-user-static from $backports: this kernel refuses 32-bit code" >&2
-  if ! sudo_if_needed apt-get install -y -qq --no-install-recommends \
-       "qemu-user-static/$backports" >/dev/null; then
-    echo "setup: qemu-user-static could not be installed from $backports, so 32-bit code" \
-      "cannot run here" >&2
+  echo "setup: taking qemu-i386 from Debian's $qemu_suite suite: this kernel refuses 32-bit code" >&2
+  if ! fetch_qemu; then
+    echo "setup: qemu-i386 could not be taken from $qemu_suite, so 32-bit code cannot run here" >&2
   fi
 }
 

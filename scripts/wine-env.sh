@@ -94,10 +94,14 @@ keeper_32bit_runs() {
 # 32-bit code on a kernel that refuses it: qemu-user runs Wine's 32-bit loader and every
 # process it starts, registered for i386 ELF files in a binfmt_misc of the command's own
 # (Linux 6.7 gives each user namespace one), so that nothing changes for the rest of the
-# machine. qemu 8 or later honours the address-space hints Wine reserves its memory with;
-# under 7 each 32-bit process takes a minute to start.
-keeper_qemu=/usr/bin/qemu-i386-static
-keeper_qemu_least_major=8
+# machine. The qemu-i386 is Keeper's own copy, which scripts/setup.sh takes from Debian
+# 13's qemu-user. Before 10.0.13 (Debian 12's backports suite has 10.0.2) qemu takes a lock
+# on nearly every read, write and close, for its table of file descriptors, that its fork
+# does not take: a Wine process that forks for a start while another of its threads holds
+# it leaves a child that waits for it forever, before its exec, holding the process's Wine
+# server connection open, so that the process never ends.
+keeper_qemu=${XDG_CACHE_HOME:-$HOME/.cache}/keeper/qemu-i386
+keeper_qemu_least=10.0.13
 keeper_binfmt=/proc/sys/fs/binfmt_misc
 keeper_binfmt_name=keeper-i386
 
@@ -155,15 +159,14 @@ keeper_in_emulation_namespace() {  # ON_FAILURE CMD...
 }
 
 keeper_emulation_check() {
-  local version major error
+  local version error
   version=$(keeper_qemu_version)
   if [ -z "$version" ]; then
-    echo "$keeper_qemu is not installed (scripts/setup.sh installs it where it can)" >&2
+    echo "$keeper_qemu is missing (scripts/setup.sh takes it from Debian 13 where it can)" >&2
     return 1
   fi
-  major=${version##* } major=${major%%.*}
-  if [ "$major" -lt "$keeper_qemu_least_major" ]; then
-    echo "$version is too old: 32-bit Wine needs qemu $keeper_qemu_least_major or later" >&2
+  if [ "$(printf '%s\n' "$keeper_qemu_least" "${version##* }" | sort -V | head -n 1)" != "$keeper_qemu_least" ]; then
+    echo "$version is too old: 32-bit Wine needs qemu $keeper_qemu_least or later" >&2
     return 1
   fi
   keeper_private_binfmt_check || return 1

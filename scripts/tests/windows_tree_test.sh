@@ -25,14 +25,19 @@ chmod +x "$work/broken"
 printf '#!/bin/sh\necho wine-8.0\n' >"$work/not-executable"
 printf '#!/nonexistent/interpreter\n' >"$work/no-interpreter"
 chmod +x "$work/no-interpreter"
-printf '#!/bin/sh\necho "qemu-i386 version 7.2.0 (Debian 1:7.2+dfsg-7)"\n' >"$work/qemu-7"
-chmod +x "$work/qemu-7"
+# Stand-in qemus that say their version, as qemu does.
+for version in 7.2.0 10.0.2 10.0.9 10.0.13; do
+  printf '#!/bin/sh\necho "qemu-i386 version %s (Debian)"\n' "$version" >"$work/qemu-$version"
+  chmod +x "$work/qemu-$version"
+done
 
 # loader | qemu | tree printed (empty: none) | status | what stderr must say
 cases=(
   "working||win32|0|^$"
-  "refused|missing|win64|0|kernel refuses 32-bit code .*refused: Exec format error\), and cannot run under emulation: .*missing is not installed.*; the 64-bit build"
-  "refused|qemu-7|win64|0|Exec format error\), and cannot run under emulation: qemu-i386 7.2.0 is too old: 32-bit Wine needs qemu 8 or later; the 64-bit build"
+  "refused|missing|win64|0|kernel refuses 32-bit code .*refused: Exec format error\), and cannot run under emulation: .*missing is missing .*; the 64-bit build"
+  "refused|qemu-7.2.0|win64|0|Exec format error\), and cannot run under emulation: qemu-i386 7.2.0 is too old: 32-bit Wine needs qemu 10.0.13 or later; the 64-bit build"
+  "refused|qemu-10.0.2|win64|0|cannot run under emulation: qemu-i386 10.0.2 is too old: 32-bit Wine needs qemu 10.0.13 or later"
+  "refused|qemu-10.0.9|win64|0|cannot run under emulation: qemu-i386 10.0.9 is too old: 32-bit Wine needs qemu 10.0.13 or later"
   "missing||||set-up error: Wine's 32-bit loader .*missing is missing"
   "not-executable||||set-up error: .*not-executable cannot start: Permission denied"
   "no-interpreter||||set-up error: .*no-interpreter cannot start: No such file or directory"
@@ -71,8 +76,6 @@ fake_unshare() {  # FAIL_AT: the command that fails in the namespace
   chmod +x "$work/bin/unshare"
 }
 mkdir -p "$work/bin"
-printf '#!/bin/sh\necho "qemu-i386 version 10.0.2"\n' >"$work/qemu-10"
-chmod +x "$work/qemu-10"
 # what fails | kernel release | what the reason must say
 reasons=(
   "true|6.18.0|^unprivileged user namespaces are switched off here"
@@ -83,7 +86,7 @@ for case in "${reasons[@]}"; do
   IFS='|' read -r fail_at release want <<<"$case"
   fake_unshare "$fail_at"
   why=$( unset KEEPER_32BIT_CODE
-         PATH=$work/bin:$PATH keeper_qemu=$work/qemu-10
+         PATH=$work/bin:$PATH keeper_qemu=$work/qemu-10.0.13
          eval "uname() { echo $release; }"
          keeper_emulation_check 2>&1 >/dev/null) && why="no failure"
   judge "emulation refused at '$fail_at'" - 0 "$why" - 0 "$want"
@@ -91,7 +94,7 @@ done
 # The entry where emulation cannot be had: one line, and the 64-bit build, with no
 # namespace entered.
 said=$( unset KEEPER_32BIT_CODE
-        keeper_wine32=$work/refused keeper_qemu=$work/qemu-10
+        keeper_wine32=$work/refused keeper_qemu=$work/qemu-10.0.13
         uname() { echo 6.1.0; }
         keeper_enter_32bit_code echo "entered a namespace"
         keeper_windows_tree 2>&1)
@@ -102,11 +105,11 @@ win64$"
 # exec'd, and an entry that fails after its exec goes on without emulation, saying why.
 if keeper_private_binfmt_check 2>/dev/null; then
   why=$( unset KEEPER_32BIT_CODE
-         keeper_qemu=$work/qemu-10 keeper_binfmt_name='bad/name'
+         keeper_qemu=$work/qemu-10.0.13 keeper_binfmt_name='bad/name'
          keeper_emulation_check 2>&1 >/dev/null) && why="no failure"
   judge "registration refused" - 0 "$why" - 0 "^registering qemu-user in a binfmt_misc of its own failed: "
   said=$( unset KEEPER_32BIT_CODE
-          keeper_qemu=$work/qemu-10 keeper_binfmt_name='bad/name'
+          keeper_qemu=$work/qemu-10.0.13 keeper_binfmt_name='bad/name'
           keeper_exec_under_emulation bash -c 'echo "decided: $KEEPER_32BIT_CODE"' 2>&1)
   judge "registration refused after the exec" - 0 "$said" - 0 \
     "^32-bit code: registering .* failed: .*
