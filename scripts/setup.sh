@@ -92,8 +92,7 @@ fetch_qemu() {
   if "${apt[@]}" update && (cd "$work" && "${apt[@]}" download qemu-user) &&
      dpkg-deb --fsys-tarfile "$work"/qemu-user_*.deb | tar -xO ./usr/bin/qemu-i386 >"$work/qemu-i386"
   then
-    mkdir -p "$(dirname "$keeper_qemu")"
-    install -m 755 "$work/qemu-i386" "$keeper_qemu"
+    install -D -m 755 "$work/qemu-i386" "$keeper_qemu"
   else
     status=1
   fi

@@ -95,11 +95,12 @@ keeper_32bit_runs() {
 # process it starts, registered for i386 ELF files in a binfmt_misc of the command's own
 # (Linux 6.7 gives each user namespace one), so that nothing changes for the rest of the
 # machine. The qemu-i386 is Keeper's own copy, which scripts/setup.sh takes from Debian
-# 13's qemu-user. Before 10.0.13 (Debian 12's backports suite has 10.0.2) qemu takes a lock
-# on nearly every read, write and close, for its table of file descriptors, that its fork
-# does not take: a Wine process that forks for a start while another of its threads holds
-# it leaves a child that waits for it forever, before its exec, holding the process's Wine
-# server connection open, so that the process never ends.
+# 13's qemu-user. A lock that qemu's fork does not take hangs a Wine process: when it forks
+# for a start (Keeper closing while its watchdogs start the target) while another of its
+# threads holds one, the child waits for it forever, before its exec, holding the process's
+# Wine server connection open, so that the process never ends. Before 10.0.13 (Debian 12's
+# backports suite has 10.0.2) the lock on qemu's table of file descriptors, taken on
+# nearly every read, write and close, is such a lock.
 keeper_qemu=${XDG_CACHE_HOME:-$HOME/.cache}/keeper/qemu-i386
 keeper_qemu_least=10.0.13
 keeper_binfmt=/proc/sys/fs/binfmt_misc
@@ -159,13 +160,14 @@ keeper_in_emulation_namespace() {  # ON_FAILURE CMD...
 }
 
 keeper_emulation_check() {
-  local version error
+  local version least error
   version=$(keeper_qemu_version)
   if [ -z "$version" ]; then
     echo "$keeper_qemu is missing (scripts/setup.sh takes it from Debian 13 where it can)" >&2
     return 1
   fi
-  if [ "$(printf '%s\n' "$keeper_qemu_least" "${version##* }" | sort -V | head -n 1)" != "$keeper_qemu_least" ]; then
+  least=$(printf '%s\n' "$keeper_qemu_least" "${version##* }" | sort -V | head -n 1)
+  if [ "$least" != "$keeper_qemu_least" ]; then
     echo "$version is too old: 32-bit Wine needs qemu $keeper_qemu_least or later" >&2
     return 1
   fi
@@ -184,11 +186,9 @@ keeper_exec_under_emulation() {
   # Wine ends processes with SIGQUIT, on which qemu would write a core file of each.
   ulimit -c 0
   # No library prefix for qemu ("/"). With its default one, /usr/gnemul/qemu-i386, it
-  # looks each absolute path up there behind one lock that its fork does not take: a Wine
-  # process that forks for a start while another of its threads holds it (Keeper closing
-  # while its watchdogs start the target) leaves a child that waits for it forever, before
-  # its exec, holding the closed process's Wine server connection open. Nothing installs
-  # that folder, so every path already stayed what the program gave.
+  # looks each absolute path up there behind another lock that its fork does not take
+  # (above). Nothing installs that folder, so every path already stayed what the program
+  # gave.
   export QEMU_LD_PREFIX=/
   export KEEPER_32BIT_CODE=emulated
   keeper_in_emulation_namespace go-on "$@"
