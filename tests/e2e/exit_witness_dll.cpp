@@ -140,11 +140,12 @@ BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID reserved) {
                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (record == INVALID_HANDLE_VALUE) return FALSE;
     ::SetUnhandledExceptionFilter(&RecordCrash);
+    // A Keeper that does not import TerminateProcess never ends itself at once, which the
+    // record then shows.
     system_terminate_process =
         testbed::ReplaceImport("kernel32.dll", "TerminateProcess", &WitnessedTerminateProcess);
     system_get_proc_address =
         testbed::ReplaceImport("kernel32.dll", "GetProcAddress", &WitnessedGetProcAddress);
-    if (system_terminate_process == nullptr || system_get_proc_address == nullptr) return FALSE;
     Write("loaded\n");
   } else if (reason == DLL_PROCESS_DETACH && reserved != nullptr) {
     Write("detached\n");
