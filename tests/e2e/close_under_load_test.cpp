@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <iostream>
 #include <string>
-#include <vector>
 
 #include "tests/e2e/exit_witness.h"
 #include "tests/e2e/keeper_process.h"
@@ -45,6 +44,7 @@ using CloseUnderLoadTest = testbed::TargetTestBase;
 
 TEST_F(CloseUnderLoadTest, ClosingWhileTwoHundredWatchdogsLaunchEndsAtOnceWithStatusZero) {
   std::chrono::milliseconds slowest{};
+  std::size_t starts = 0;
   for (const CloseMoment& moment : kMoments) {
     SCOPED_TRACE(std::string("closed ") + moment.name);
     ClearExitRecord();
@@ -65,31 +65,34 @@ TEST_F(CloseUnderLoadTest, ClosingWhileTwoHundredWatchdogsLaunchEndsAtOnceWithSt
     const auto closing = std::chrono::steady_clock::now();
     ::PostMessageA(keeper.Form(), WM_CLOSE, 0, 0);
     const auto status = keeper.Wait(testbed::kPatience);
-    ASSERT_TRUE(status.has_value())
-        << "still running " << testbed::kPatience.count()
-        << " ms after the close; the exit witness recorded:\n"
-        << ExitRecordText();
+    ASSERT_TRUE(status.has_value()) << "still running " << testbed::kPatience.count()
+                                    << " ms after the close; the exit witness recorded:\n"
+                                    << ExitRecordText();
     slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(
                                     std::chrono::steady_clock::now() - closing));
-    EXPECT_EQ(*status, 0u);
+    EXPECT_EQ(*status, 0u) << "Keeper's exit status";
 
     const ExitRecord record = ReadExitRecord();
     ASSERT_TRUE(record.loaded);
     EXPECT_FALSE(record.detached)
         << "the process ended through the system's exit, which notified the loaded libraries";
     ASSERT_TRUE(record.end.has_value()) << "the process did not end itself at once";
-    EXPECT_EQ(record.end->status, 0u);
+    EXPECT_EQ(record.end->status, 0u) << "the status Keeper ended itself with";
     // The main thread and every watchdog: the end waits for none of them.
     EXPECT_GE(record.end->threads, static_cast<DWORD>(kWatchdogs + 1))
         << "watchdogs had ended before the process did";
     // The form and the application object are gone once the process ends: a watchdog
     // that uses either crashes.
-    EXPECT_EQ(record.crashes, std::vector<std::string>{}) << "Keeper crashed";
+    EXPECT_TRUE(record.crashes.empty())
+        << record.crashes.size() << " of Keeper's threads crashed, the first with "
+        << (record.crashes.empty() ? "" : record.crashes.front());
     testbed::EndRunningTargets();
+    starts += testbed::ReadLaunches().size();
     testbed::ClearLaunches();
   }
   std::cout << "slowest of " << std::size(kMoments) << " closes: " << slowest.count()
-            << " ms (each holds its end for three watchdog cycles)\n";
+            << " ms, each held for three watchdog cycles at its end; " << starts
+            << " starts of the target\n";
 }
 
 }  // namespace

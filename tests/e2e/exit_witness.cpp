@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "classlib/unique_handle.h"
-#include "tests/testbed/resources.h"
 #include "tests/testbed/program_info.h"
+#include "tests/testbed/resources.h"
 #include "tests/testbed/waiting.h"
 
 namespace e2e {
@@ -18,8 +18,8 @@ class RemoteMemory {
  public:
   RemoteMemory(HANDLE process, std::size_t size)
       : process_(process),
-        address_(::VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE,
-                                  PAGE_READWRITE)) {
+        address_(
+            ::VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
     if (address_ == nullptr) testbed::ThrowLastError("VirtualAllocEx", "the exit witness's path");
   }
   RemoteMemory(const RemoteMemory&) = delete;
@@ -86,7 +86,7 @@ ExitRecord ReadExitRecord() {
       std::string code;
       std::string thread;
       known = static_cast<bool>(words >> code >> thread);
-      record.crashes.push_back(code + " in thread " + thread);
+      record.crashes.push_back(code.append(" in thread ").append(thread));
     } else {
       known = false;
     }

@@ -127,17 +127,19 @@ FARPROC WINAPI WitnessedGetProcAddress(HMODULE module, LPCSTR name) noexcept {
   if (function == nullptr || IS_INTRESOURCE(name) || std::strcmp(name, "ShellExecuteA") != 0) {
     return function;
   }
-  system_shell_execute = reinterpret_cast<decltype(&::ShellExecuteA)>(
-      reinterpret_cast<void*>(function));
+  system_shell_execute =
+      reinterpret_cast<decltype(&::ShellExecuteA)>(reinterpret_cast<void*>(function));
   return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&HeldShellExecute));
 }
 
 }  // namespace
 
-BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID reserved) {
+// The entry the loader calls, by its C name.
+extern "C" BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
-    record = ::CreateFileA(e2e::kExitRecordPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    record =
+        ::CreateFileA(e2e::kExitRecordPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (record == INVALID_HANDLE_VALUE) return FALSE;
     ::SetUnhandledExceptionFilter(&RecordCrash);
     // A Keeper that does not import TerminateProcess never ends itself at once, which the
