@@ -31,16 +31,24 @@ win_args=(-extra-arg=-nostdinc++ -extra-arg=-Wno-unknown-warning-option
 
 # Each source is checked once: with the Windows tree's compile commands where it has them,
 # else with the host tree's. run-clang-tidy takes the files as patterns of full paths.
+# The test suites' own files, those in a tests/ folder other than the test bed and the
+# stand-in target, go without the static analyser (clang-analyzer-*): its walk of every
+# path takes nine tenths of clang-tidy's time on such a file, most of it through the test
+# framework's assertion macros. The shipped code, the test bed and the stand-in keep it.
 in_db() { grep -q "\"file\": \"$root/$2\"" "$1/compile_commands.json"; }
 pattern() { local path=$root/$1; echo "^${path//./\\.}\$"; }
-win_files=() host_files=()
+is_suite() {
+  [[ $1 == tests/* || $1 == */tests/* ]] &&
+    [[ $1 != tests/testbed/* && $1 != tests/stand_in/zantrel1_stand_in.cpp ]]
+}
+win_files=() host_files=() win_suites=() host_suites=()
 for file in "${sources[@]}"; do
   [[ $file == *.cpp ]] || continue
-  if in_db "$win_tree" "$file"; then
-    win_files+=("$(pattern "$file")")
-  elif in_db "$host_tree" "$file"; then
-    host_files+=("$(pattern "$file")")
-  fi
+  if in_db "$win_tree" "$file"; then tree=win; elif in_db "$host_tree" "$file"; then tree=host; else continue; fi
+  if is_suite "$file"; then kind=suites; else kind=files; fi
+  declare -n list=${tree}_$kind
+  list+=("$(pattern "$file")")
+  unset -n list
 done
 
 # clang-tidy 22 where scripts/setup.sh could install it: it does not walk the system
@@ -59,8 +67,11 @@ tidy() {  # TREE [ARGS...] PATTERNS...
     -j "$jobs" -p "$tree" "$@" 2>/dev/null | grep -Ev '^(\[ *[0-9]+/[0-9]+\]|Running clang-tidy )'
   return "${PIPESTATUS[0]}"
 }
+no_analyser='-checks=-clang-analyzer-*'
 tidy "$win_tree" "${win_args[@]}" "${win_files[@]}" || status=1
+tidy "$win_tree" "${win_args[@]}" "$no_analyser" "${win_suites[@]}" || status=1
 tidy "$host_tree" "${host_files[@]}" || status=1
+tidy "$host_tree" "$no_analyser" "${host_suites[@]}" || status=1
 
 echo "lint: cppcheck"
 cppcheck --quiet -j "$jobs" --std=c++20 --language=c++ --library=windows --library=googletest --platform=win64 \
