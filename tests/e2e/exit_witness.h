@@ -9,7 +9,8 @@
 //    as if they had been freed, before it lets the process end: a thread that uses either
 //    in that time crashes.
 //  - "crashed CODE THREAD" when a thread crashes (exception code in hex, thread id); the
-//    thread stops where it stands.
+//    thread stops where it stands. Under emulation a bad memory access comes through as
+//    an illegal instruction (c000001d): qemu-user does not pass on the kind of fault.
 //  - "detached" when the system's exit runs the libraries' detach notifications
 //    (ExitProcess does, TerminateProcess does not).
 // Once the process has begun to end, a launch of the target through the shell is held
