@@ -21,8 +21,6 @@
 namespace e2e {
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr int kWatchdogs = 200;
 
 // When the form is closed: how many of the first cycle's starts are recorded by then.

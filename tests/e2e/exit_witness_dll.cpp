@@ -114,12 +114,13 @@ BOOL WINAPI WitnessedTerminateProcess(HANDLE process, UINT status) noexcept {
   return system_terminate_process(process, status);
 }
 
-decltype(&::ShellExecuteA) system_shell_execute = nullptr;
+// Stored by every watchdog that loads the shell's library, all with the same value.
+std::atomic<decltype(&::ShellExecuteA)> system_shell_execute{nullptr};
 
 HINSTANCE WINAPI HeldShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
                                   LPCSTR directory, INT show) noexcept {
   while (ending.load()) ::Sleep(INFINITE);
-  return system_shell_execute(owner, verb, file, parameters, directory, show);
+  return system_shell_execute.load()(owner, verb, file, parameters, directory, show);
 }
 
 FARPROC WINAPI WitnessedGetProcAddress(HMODULE module, LPCSTR name) noexcept {
@@ -127,8 +128,8 @@ FARPROC WINAPI WitnessedGetProcAddress(HMODULE module, LPCSTR name) noexcept {
   if (function == nullptr || IS_INTRESOURCE(name) || std::strcmp(name, "ShellExecuteA") != 0) {
     return function;
   }
-  system_shell_execute =
-      reinterpret_cast<decltype(&::ShellExecuteA)>(reinterpret_cast<void*>(function));
+  system_shell_execute.store(
+      reinterpret_cast<decltype(&::ShellExecuteA)>(reinterpret_cast<void*>(function)));
   return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&HeldShellExecute));
 }
 
