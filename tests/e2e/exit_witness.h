@@ -3,6 +3,7 @@
 // The exit witness: a test library that a test loads into a running Keeper from outside
 // (LoadExitWitness), with nothing in Keeper itself that asks for it. From then on it
 // records, in a file of the test bed's drive, how the process ends:
+//  - "loaded" once it has taken its place.
 //  - "end STATUS THREADS" when Keeper ends itself at once (TerminateProcess): the status
 //    it ends with and how many threads the process still had. The witness then holds the
 //    end for a few watchdog cycles, with Keeper's form and application objects overwritten
