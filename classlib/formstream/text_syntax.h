@@ -1,7 +1,8 @@
 #pragma once
 
 // The lexical rules of the text form that its reader, its printer and float text share:
-// which characters make a word, which words are values, how an integer's digits read.
+// which characters make a word, which words are values, how an integer's digits read,
+// which character codes pair up.
 
 #include <algorithm>
 #include <charconv>
@@ -29,6 +30,11 @@ constexpr int HexValue(char c) {
   }
   return (c >= 'a' ? c - 'a' : c - 'A') + 10;
 }
+
+// A UTF-16 code for a character above 65535 is a pair: a high surrogate, then a low one.
+constexpr bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+constexpr bool IsSurrogate(char16_t unit) { return IsHighSurrogate(unit) || IsLowSurrogate(unit); }
 
 // Keywords and names are not case-sensitive.
 inline bool EqualsNoCase(std::string_view a, std::string_view b) {
