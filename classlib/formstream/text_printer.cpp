@@ -22,11 +22,11 @@ namespace classlib::formstream {
 
 using detail::AppendHex;
 using detail::DecimalText;
-using detail::IsHighSurrogate;
 using detail::IsLowSurrogate;
 using detail::IsSurrogate;
 using detail::IsValidWord;
 using detail::KeywordValue;
+using detail::LoneSurrogate;
 using detail::RawBytes;
 using detail::RawFloat;
 
@@ -98,18 +98,6 @@ Utf16OrFault Utf16FromUtf8(std::string_view bytes) {
     i += length;
   }
   return result;
-}
-
-// The index of the first surrogate in `units` that is not half of a pair.
-std::optional<std::size_t> LoneSurrogate(const std::u16string& units) {
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    if (IsHighSurrogate(units[i]) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
-      ++i;
-    } else if (IsSurrogate(units[i])) {
-      return i;
-    }
-  }
-  return std::nullopt;
 }
 
 class Printer {

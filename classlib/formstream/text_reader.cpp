@@ -26,12 +26,12 @@ using detail::IntegerFromDigits;
 using detail::IsDigit;
 using detail::IsHexDigit;
 using detail::IsHighSurrogate;
-using detail::IsLowSurrogate;
 using detail::IsSurrogate;
 using detail::IsWordChar;
 using detail::IsWordStart;
 using detail::KeywordValue;
 using detail::kMaxShortString;
+using detail::LoneSurrogate;
 
 FormTextError::FormTextError(const std::string& detail, int line, int column)
     : Exception(Cat("line ", line, ", column ", column, ": ", detail)),
@@ -538,25 +538,24 @@ class Parser {
   // Each high surrogate must be followed at once by a low one, and each low one preceded
   // by a high one.
   static void RequirePairs(const std::u16string& units, const std::vector<Surrogate>& surrogates) {
-    for (std::size_t i = 0; i < surrogates.size(); ++i) {
-      const Surrogate& half = surrogates[i];
-      const char16_t unit = units[half.index];
-      const bool paired = IsHighSurrogate(unit) && half.index + 1 < units.size() &&
-                          IsLowSurrogate(units[half.index + 1]);
-      if (paired) {
-        ++i;
-      } else if (IsHighSurrogate(unit)) {
-        Fail(Cat("character code ", static_cast<unsigned>(unit),
-                 " is the first half of a UTF-16 pair, but no second half (56320 to 57343) "
-                 "follows"),
-             half.at);
-      } else {
-        Fail(Cat("character code ", static_cast<unsigned>(unit),
-                 " is the second half of a UTF-16 pair, but no first half (55296 to 56319) "
-                 "comes before it"),
-             half.at);
-      }
+    const auto lone = LoneSurrogate(units);
+    if (!lone) {
+      return;
     }
+    // Only a #N gives a code above 255, and each #N that gave a surrogate noted its place.
+    const auto half = std::find_if(surrogates.begin(), surrogates.end(),
+                                   [&lone](const Surrogate& s) { return s.index == *lone; });
+    const auto code = static_cast<unsigned>(units[*lone]);
+    if (IsHighSurrogate(units[*lone])) {
+      Fail(Cat("character code ", code,
+               " is the first half of a UTF-16 pair, but no second half (56320 to 57343) "
+               "follows"),
+           half->at);
+    }
+    Fail(Cat("character code ", code,
+             " is the second half of a UTF-16 pair, but no first half (55296 to 56319) comes "
+             "before it"),
+         half->at);
   }
 
   Value WordValue() {
