@@ -63,18 +63,8 @@ def slug(heading):
     return text.replace(" ", "-")
 
 
-def headings(path):
-    anchors = set()
-    in_code = False
-    for line in path.read_text(encoding="utf-8").splitlines():
-        if FENCE.match(line):
-            in_code = not in_code
-        elif not in_code and line.startswith("#"):
-            anchors.add(slug(line.lstrip("#")))
-    return anchors
-
-
-def lines_outside_code(text):
+def numbered_lines(text):
+    """Each line but the fences, with its number and whether it is inside a code block."""
     in_code = False
     for number, line in enumerate(text.splitlines(), 1):
         if FENCE.match(line):
@@ -83,9 +73,15 @@ def lines_outside_code(text):
         yield number, line, in_code
 
 
+def headings(path):
+    text = path.read_text(encoding="utf-8")
+    return {slug(line.lstrip("#")) for _, line, in_code in numbered_lines(text)
+            if not in_code and line.startswith("#")}
+
+
 def check_links(root, doc, findings):
     text = (root / doc).read_text(encoding="utf-8")
-    for number, line, in_code in lines_outside_code(text):
+    for number, line, in_code in numbered_lines(text):
         if in_code:
             continue
         for target in LINK.findall(line):
@@ -94,9 +90,12 @@ def check_links(root, doc, findings):
             findings.checked["links"] += 1
             where = f"{doc}:{number}"
             file_part, _, anchor = target.partition("#")
-            linked = (root / doc).parent / file_part if file_part else root / doc
+            linked = ((root / doc).parent / file_part).resolve() if file_part else root / doc
             if not linked.exists():
                 findings.fail(where, f"link {target}: no such file")
+                continue
+            if not linked.is_relative_to(root):
+                findings.fail(where, f"link {target}: outside the tree")
                 continue
             if anchor and linked.suffix == ".md" and anchor not in headings(linked):
                 findings.fail(where, f"link {target}: {linked.name} has no heading #{anchor}")
@@ -127,7 +126,7 @@ def path_exists(root, files, token):
 
 def check_paths(root, files, tests, doc, findings):
     text = (root / doc).read_text(encoding="utf-8")
-    for number, line, in_code in lines_outside_code(text):
+    for number, line, in_code in numbered_lines(text):
         if in_code:
             continue
         for token in CODE_SPAN.findall(line):
@@ -237,7 +236,7 @@ def check_command(root, files, tests, command, where, findings):
 
 def check_commands(root, files, tests, doc, findings):
     text = (root / doc).read_text(encoding="utf-8")
-    for number, line, in_code in lines_outside_code(text):
+    for number, line, in_code in numbered_lines(text):
         if not in_code or not line.strip():
             continue
         code = re.sub(r"(^|\s)#.*$", "", line).strip()
