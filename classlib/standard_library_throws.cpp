@@ -11,6 +11,7 @@
 // catches std::exception (the window procedures do) sees the same text, and one that
 // escapes everything ends the process as a standard one would. Only a handler for the
 // precise standard type, such as std::out_of_range, would miss it; this program has none.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdarg>
@@ -30,7 +31,7 @@ class LibraryError final : public std::exception {
   void Append(std::string_view text) noexcept {
     const std::size_t room = text_.size() - 1 - size_;
     const std::size_t taken = text.size() < room ? text.size() : room;
-    text.copy(text_.data() + size_, taken);
+    std::copy_n(text.begin(), taken, text_.begin() + static_cast<std::ptrdiff_t>(size_));
     size_ += taken;
   }
 
@@ -47,7 +48,7 @@ class LibraryError final : public std::exception {
 }  // namespace
 
 // The names are the library's own: these definitions stand in for its.
-// NOLINTBEGIN(bugprone-reserved-identifier,readability-redundant-declaration)
+// NOLINTBEGIN(bugprone-reserved-identifier,bugprone-std-namespace-modification,modernize-avoid-variadic-functions)
 namespace std {
 
 void __throw_bad_exception() { throw bad_exception(); }
@@ -92,8 +93,8 @@ void __throw_out_of_range_fmt(const char* format, ...) {
   }
   va_end(arguments);
   error.Append(text.substr(plain));
-  throw error;
+  throw error;  // NOLINT(misc-throw-by-value-catch-by-reference): built before the arguments end
 }
 
 }  // namespace std
-// NOLINTEND(bugprone-reserved-identifier,readability-redundant-declaration)
+// NOLINTEND(bugprone-reserved-identifier,bugprone-std-namespace-modification,modernize-avoid-variadic-functions)
