@@ -3,14 +3,14 @@
 // count. libstdc++'s own definitions of them sit in one archive member that builds every
 // standard exception type, whose message is a copy-on-write string: any container brings
 // that member, the exception types and libstdc++'s whole second string implementation,
-// some 45 KiB, into the program. A program linked with this file takes these instead.
+// some 50 KiB, into the program. A program linked with this file takes these instead.
 //
 // Each throws the same text as libstdc++'s does. The allocation, cast and exception
 // errors keep their standard types, which need no string. The others throw a
 // LibraryError, a std::exception whose message lives in the object itself: whoever
 // catches std::exception (the window procedures do) sees the same text, and one that
 // escapes everything ends the process as a standard one would. Only a handler for the
-// precise standard type, such as std::out_of_range, would miss it; this program has none.
+// precise standard type, such as std::out_of_range, would miss it; Keeper has none.
 #include <algorithm>
 #include <array>
 #include <charconv>
