@@ -33,7 +33,8 @@ enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 // The stream lays the form out for a 96-PPI screen. The form is scaled to its window's
 // pixels per inch before it shows: its place and size, its controls' and the fonts'
 // heights. When the window's monitor changes scale (WM_DPICHANGED), the controls and
-// fonts are scaled again and the form takes the rectangle the system suggests.
+// fonts are scaled again and the form takes the rectangle the system suggests; a message
+// of that kind with a scale or a rectangle that the system never sends changes nothing.
 class TForm : public TWinControl {
  public:
   // Color, and the designer's OldCreateOrder, PixelsPerInch and TextHeight.
