@@ -64,7 +64,8 @@ class TApplication : public TComponent {
   [[nodiscard]] const std::string& Title() const noexcept { return ProgramTitle(); }
 
   // What the program is told of the Windows session's end, on the main thread, before
-  // the application acts on it; it must not throw. Null: nothing.
+  // the application acts on it and, for the query, before the form answers; it must not
+  // throw, and what it takes delays the answer. Null: nothing.
   using TSessionEvent = void (*)(TSessionEnd phase) noexcept;
   TSessionEvent OnSessionEnd = nullptr;
 

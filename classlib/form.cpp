@@ -241,7 +241,7 @@ LRESULT TForm::WndProc(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CLOSE:
       Close();
       return 0;
-    // The form lets the session end, never asking the user, and tells its owner.
+    // The form tells its owner and then lets the session end, never asking the user.
     case WM_QUERYENDSESSION:
       if (Owner() != nullptr) Owner()->ComponentSessionEnd(*this, TSessionEnd::seQueried);
       return TRUE;
