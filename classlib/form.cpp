@@ -93,7 +93,8 @@ std::optional<DpiChange> ReadDpiChange(WPARAM wparam, LPARAM lparam) noexcept {
   if (lparam == 0 ||
       !::ReadProcessMemory(::GetCurrentProcess(), reinterpret_cast<const void*>(lparam),
                            &change.suggested, sizeof change.suggested, &read) ||
-      read != sizeof change.suggested || ::IsRectEmpty(&change.suggested)) {
+      read != sizeof change.suggested || change.suggested.right <= change.suggested.left ||
+      change.suggested.bottom <= change.suggested.top) {
     return std::nullopt;
   }
   return change;
