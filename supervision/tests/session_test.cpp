@@ -115,8 +115,10 @@ TEST(SessionHoldTest, NoStartIsInsideTheShellOnceAQueryIsAnswered) {
   std::atomic<bool> done{false};
   std::atomic<long> starts{0};
   std::atomic<long> inside_after_an_answer{0};
+  constexpr int kStarters = 4;
   std::vector<std::thread> starters;
-  for (int i = 0; i < 4; ++i) {
+  starters.reserve(kStarters);
+  for (int i = 0; i < kStarters; ++i) {
     starters.emplace_back([&] {
       while (!done.load()) {
         hold.StartUnlessHeld([&]() noexcept {
@@ -129,7 +131,7 @@ TEST(SessionHoldTest, NoStartIsInsideTheShellOnceAQueryIsAnswered) {
     });
   }
   long queries = 0;
-  for (const auto end = std::chrono::steady_clock::now() + 1s;
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
        std::chrono::steady_clock::now() < end; ++queries) {
     hold.Queried();
     answered.store(true);
