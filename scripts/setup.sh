@@ -69,11 +69,11 @@ install_missing() {
 
 install_missing "${packages[@]}"
 
-# Where the kernel refuses 32-bit code, Wine's 32-bit loader runs under Keeper's own
-# qemu-i386 (scripts/wine-env.sh says why it is Debian 13's): apt fetches the qemu-user
-# package of that suite, from the addresses and with the keys of the machine's own Debian
-# sources, into a folder of its own, and the one program is taken out of it. The machine's
-# own sources, packages and qemu stay as they are.
+# Where the kernel refuses 32-bit code, or KEEPER_EMULATE_32BIT=1 chooses emulation, Wine's
+# 32-bit loader runs under Keeper's own qemu-i386 (scripts/wine-env.sh says why it is
+# Debian 13's): apt fetches the qemu-user package of that suite, from the addresses and with
+# the keys of the machine's own Debian sources, into a folder of its own, and the one
+# program is taken out of it. The machine's own sources, packages and qemu stay as they are.
 # shellcheck source=scripts/wine-env.sh
 source "$here/wine-env.sh"
 # shellcheck source=scripts/apt-sources.sh
@@ -100,7 +100,7 @@ fetch_qemu() {
   return $status
 }
 
-install_emulation() {
+install_emulation() {  # WHY: why 32-bit code is to run under emulation
   local why
   # With a kernel that gives no namespace a binfmt_misc of its own, qemu would not help.
   if ! why=$(keeper_private_binfmt_check 2>&1); then
@@ -108,7 +108,7 @@ install_emulation() {
     return 0
   fi
   keeper_emulation_check 2>/dev/null && return 0
-  echo "setup: taking qemu-i386 from Debian's $qemu_suite suite: this kernel refuses 32-bit code" >&2
+  echo "setup: taking qemu-i386 from Debian's $qemu_suite suite: $1" >&2
   if ! fetch_qemu; then
     echo "setup: qemu-i386 could not be taken from $qemu_suite, so 32-bit code cannot run here" >&2
   fi
@@ -117,8 +117,10 @@ install_emulation() {
 status=0
 keeper_probe_32bit 2>/dev/null || status=$?
 if [ "$status" -eq 3 ]; then
-  install_emulation
+  install_emulation "this kernel refuses 32-bit code"
   keeper_emulation_check 2>/dev/null || install_missing "${compiler64[@]}"
+elif [ "$status" -eq 0 ] && keeper_emulation_chosen; then
+  install_emulation "KEEPER_EMULATE_32BIT=1 chooses emulation"
 fi
 
 # clang-tidy 22, from Debian 12's security updates, runs the same checks as 14 in less

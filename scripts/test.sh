@@ -57,7 +57,8 @@ windows_tree=$(keeper_windows_tree 2>"$work/reason") || { cat "$work/reason" >&2
 cat "$work/reason"
 how_run="the shipped 32-bit build's Windows suites ran natively"
 if keeper_is_32bit_emulated; then
-  how_run="the shipped 32-bit build's Windows suites ran under emulation ($(keeper_qemu_version))"
+  how_run="the shipped 32-bit build's Windows suites ran under emulation ($(keeper_qemu_version)"
+  how_run+="$(keeper_emulation_chosen && echo ", chosen by KEEPER_EMULATE_32BIT=1"))"
 elif [ "$windows_tree" != win32 ]; then
   how_run="the shipped 32-bit build's Windows suites did not run on this machine:"
   how_run+=" $(sed 's/; the 64-bit build.*//' "$work/reason"); the 64-bit build's suites ran"

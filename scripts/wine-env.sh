@@ -4,6 +4,9 @@
 #          decision down in KEEPER_32BIT_CODE; where the kernel refuses 32-bit code but
 #          qemu-user can run it, re-runs CMD (the script itself) under emulation
 #          (keeper_exec_under_emulation). A script below an entered one goes on as decided.
+#          KEEPER_EMULATE_32BIT=1 chooses emulation where the kernel runs 32-bit code too, so
+#          that the emulated path can be tested on any machine; where emulation cannot be had
+#          then, the script stops and says why.
 #   keeper_exec_under_emulation CMD...  execs CMD where qemu-user runs every 32-bit program
 #   keeper_emulation_check     fails, saying why on stderr, where 32-bit code cannot run
 #                              under emulation here; tries the registration itself
@@ -194,11 +197,21 @@ keeper_exec_under_emulation() {
   keeper_in_emulation_namespace go-on "$@"
 }
 
+# Whether KEEPER_EMULATE_32BIT=1 chooses emulation where the kernel runs 32-bit code.
+keeper_emulation_chosen() { [ "${KEEPER_EMULATE_32BIT:-0}" = 1 ]; }
+
 keeper_enter_32bit_code() {
   local status=0 why
   # Decided by a script up the line, inside the namespace where it is emulated.
   [ -z "${KEEPER_32BIT_CODE:-}" ] || return 0
   keeper_probe_32bit 2>/dev/null || status=$?
+  if [ "$status" -eq 0 ] && keeper_emulation_chosen; then
+    if ! why=$(keeper_emulation_check 2>&1); then
+      echo "KEEPER_EMULATE_32BIT=1 chose emulation for 32-bit code, which cannot be had here: $why" >&2
+      exit 1
+    fi
+    keeper_exec_under_emulation "$@"
+  fi
   case $status in
     0) export KEEPER_32BIT_CODE=native ;;
     3) if why=$(keeper_emulation_check 2>&1); then keeper_exec_under_emulation "$@"; fi

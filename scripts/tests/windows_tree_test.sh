@@ -136,4 +136,31 @@ if keeper_emulation_check 2>/dev/null; then
 else
   echo "skip working, under emulation: $(keeper_emulation_check 2>&1)"
 fi
+
+# KEEPER_EMULATE_32BIT=1 chooses emulation where the loader runs natively: the entry goes
+# under emulation, or, where that cannot be had, stops and says why rather than run natively.
+said=$( unset KEEPER_32BIT_CODE
+        export KEEPER_EMULATE_32BIT=1
+        keeper_wine32=$work/working keeper_qemu=$work/missing
+        exec 2>&1
+        keeper_enter_32bit_code echo "entered a namespace"
+        echo "went on: $KEEPER_32BIT_CODE")
+judge "emulation chosen, qemu missing" - 0 "$said" - 0 \
+  "^KEEPER_EMULATE_32BIT=1 chose emulation for 32-bit code, which cannot be had here: .*missing is missing"
+said=$( unset KEEPER_32BIT_CODE
+        export KEEPER_EMULATE_32BIT=0
+        keeper_wine32=$work/working
+        keeper_enter_32bit_code echo "entered a namespace"
+        echo "went on: $KEEPER_32BIT_CODE")
+judge "emulation not chosen" - 0 "$said" - 0 "^went on: native$"
+if keeper_emulation_check 2>/dev/null; then
+  said=$( unset KEEPER_32BIT_CODE
+          export KEEPER_EMULATE_32BIT=1
+          keeper_wine32=$work/working
+          keeper_enter_32bit_code bash -c 'source "$1"
+            keeper_is_32bit_emulated && echo "went on: $KEEPER_32BIT_CODE"' _ "$here/../wine-env.sh" 2>&1)
+  judge "emulation chosen" - 0 "$said" - 0 "^went on: emulated$"
+else
+  echo "skip emulation chosen: $(keeper_emulation_check 2>&1)"
+fi
 exit $((failed > 0))
