@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -63,10 +64,10 @@ bool ReclaimLeftMapping(const std::string& target) {
   if (folder.starts_with("\\??\\")) folder.erase(0, 4);
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
-  ::fprintf(stderr,
-            "suite_runner: removed the mapping of D: to %s that a run which was ended "
-            "before its clean-up left\n",
-            folder.c_str());
+  std::fprintf(stderr,
+               "suite_runner: removed the mapping of D: to %s that a run which was ended "
+               "before its clean-up left\n",
+               folder.c_str());
   return !DriveTarget().has_value();
 }
 
@@ -138,18 +139,22 @@ void RunDrive::Remove() noexcept {
   // A process that has just ended may hold its files for a moment longer.
   constexpr int kTries = 50;
   constexpr DWORD kPauseMs = 100;
-  if (!made_.empty()) {
-    std::error_code error;
-    for (int i = 0; i < kTries; ++i) {
-      std::filesystem::remove_all(made_, error);
-      if (!error) break;
-      ::Sleep(kPauseMs);
+  try {
+    if (!made_.empty()) {
+      std::error_code error;
+      for (int i = 0; i < kTries; ++i) {
+        std::filesystem::remove_all(made_, error);
+        if (!error) break;
+        ::Sleep(kPauseMs);
+      }
+      if (error) {
+        std::fprintf(stderr, "suite_runner: cannot remove %s: %s\n", made_.string().c_str(),
+                     error.message().c_str());
+      }
+      made_.clear();
     }
-    if (error) {
-      ::fprintf(stderr, "suite_runner: cannot remove %s: %s\n", made_.string().c_str(),
-                error.message().c_str());
-    }
-    made_.clear();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "suite_runner: cannot remove what the run made on D:: %s\n", error.what());
   }
   if (!mapping_.empty()) {
     Unmap(mapping_);

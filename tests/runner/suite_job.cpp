@@ -41,6 +41,7 @@ std::vector<DWORD> ProcessIds(HANDLE job) {
     return {};
   }
   std::vector<DWORD> ids;
+  ids.reserve(list->NumberOfProcessIdsInList);
   for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i) {
     ids.push_back(static_cast<DWORD>(list->ProcessIdList[i]));
   }
@@ -92,8 +93,8 @@ int SuiteJob::EndLeftovers() noexcept {
   if (ActiveProcesses(job_.get()) == 0) return 0;
   int ended = 0;
   for (const DWORD id : ProcessIds(job_.get())) {
-    ::fprintf(stderr, "suite_runner: ending process %lu (%s), left running by the suite\n",
-              static_cast<unsigned long>(id), ImageName(id).c_str());
+    std::fprintf(stderr, "suite_runner: ending process %lu (%s), left running by the suite\n",
+                 static_cast<unsigned long>(id), ImageName(id).c_str());
     ++ended;
   }
   ::TerminateJobObject(job_.get(), kEndStatus);

@@ -122,13 +122,13 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::optional<Options> options = Parse(argc, argv);
-  if (!options) {
-    Usage();
-    return kUsage;
-  }
-  ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
   try {
+    const std::optional<Options> options = Parse(argc, argv);
+    if (!options) {
+      Usage();
+      return kUsage;
+    }
+    ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
     return Run(*options);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "suite_runner: %s\n", error.what());
