@@ -1,6 +1,9 @@
 #include "tests/runner/suite_job.h"
 
 #include <cstdio>
+#include <exception>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "tests/runner/run_error.h"
@@ -10,24 +13,25 @@ namespace runner {
 namespace {
 
 constexpr DWORD kEndStatus = 1;
-constexpr int kEndPolls = 100;
-constexpr DWORD kEndPollMs = 100;
+constexpr DWORD kEndWaitMs = 10000;
 
-std::string ImageName(DWORD id) {
-  const classlib::UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+// A process of the job that still runs, held so that its end can be waited for.
+struct Leftover {
+  classlib::UniqueHandle process;
+  std::string image;
+};
+
+std::optional<Leftover> OpenRunning(DWORD id) {
+  Leftover leftover{classlib::UniqueHandle(
+                        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, id)),
+                    "still starting"};
+  if (!leftover.process || ::WaitForSingleObject(leftover.process.get(), 0) != WAIT_TIMEOUT) {
+    return std::nullopt;
+  }
   char path[MAX_PATH * 2] = {};
   DWORD size = sizeof path;
-  if (!process || !::QueryFullProcessImageNameA(process.get(), 0, path, &size)) return "?";
-  return path;
-}
-
-DWORD ActiveProcesses(HANDLE job) {
-  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
-  if (!::QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
-                                   sizeof accounting, nullptr)) {
-    return 0;
-  }
-  return accounting.ActiveProcesses;
+  if (::QueryFullProcessImageNameA(leftover.process.get(), 0, path, &size)) leftover.image = path;
+  return leftover;
 }
 
 std::vector<DWORD> ProcessIds(HANDLE job) {
@@ -77,7 +81,10 @@ SuiteJob::SuiteJob(const std::string& command_line) : job_(::CreateJobObjectA(nu
   ::ResumeThread(thread.get());
 }
 
-SuiteJob::~SuiteJob() { EndLeftovers(); }
+SuiteJob::~SuiteJob() {
+  // Ended quietly where the run did not get as far as EndLeftovers.
+  ::TerminateJobObject(job_.get(), kEndStatus);
+}
 
 std::optional<DWORD> SuiteJob::Wait(std::chrono::seconds timeout) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count();
@@ -89,17 +96,33 @@ std::optional<DWORD> SuiteJob::Wait(std::chrono::seconds timeout) {
   return status;
 }
 
-int SuiteJob::EndLeftovers() noexcept {
-  if (ActiveProcesses(job_.get()) == 0) return 0;
-  int ended = 0;
-  for (const DWORD id : ProcessIds(job_.get())) {
-    std::fprintf(stderr, "suite_runner: ending process %lu (%s), left running by the suite\n",
-                 static_cast<unsigned long>(id), ImageName(id).c_str());
-    ++ended;
+void SuiteJob::EndLeftovers() noexcept {
+  std::vector<Leftover> leftovers;
+  try {
+    for (const DWORD id : ProcessIds(job_.get())) {
+      std::optional<Leftover> leftover = OpenRunning(id);
+      if (!leftover) continue;
+      std::fprintf(stderr, "suite_runner: ending process %lu (%s), left running by the suite\n",
+                   static_cast<unsigned long>(id), leftover->image.c_str());
+      leftovers.push_back(std::move(*leftover));
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "suite_runner: cannot list the processes left in the job: %s\n",
+                 error.what());
   }
   ::TerminateJobObject(job_.get(), kEndStatus);
-  for (int i = 0; i < kEndPolls && ActiveProcesses(job_.get()) > 0; ++i) ::Sleep(kEndPollMs);
-  return ended;
+  const ULONGLONG deadline = ::GetTickCount64() + kEndWaitMs;
+  int still_running = 0;
+  for (const Leftover& leftover : leftovers) {
+    const ULONGLONG now = ::GetTickCount64();
+    const auto wait = static_cast<DWORD>(now < deadline ? deadline - now : 0);
+    if (::WaitForSingleObject(leftover.process.get(), wait) != WAIT_OBJECT_0) ++still_running;
+  }
+  if (still_running > 0) {
+    std::fprintf(stderr,
+                 "suite_runner: %d processes of the job still run %lu ms after it ended them\n",
+                 still_running, static_cast<unsigned long>(kEndWaitMs));
+  }
 }
 
 }  // namespace runner

@@ -25,9 +25,9 @@ class SuiteJob {
 
   // The suite's exit status, or nothing when it still runs after the timeout.
   std::optional<DWORD> Wait(std::chrono::seconds timeout);
-  // Ends every process left in the job, naming each on stderr, and waits (bounded) until
-  // they are gone; the count of processes it ended.
-  int EndLeftovers() noexcept;
+  // Ends every process left in the job, naming on stderr each that still ran, and waits
+  // (bounded) until they are gone.
+  void EndLeftovers() noexcept;
 
  private:
   classlib::UniqueHandle job_;
