@@ -92,6 +92,17 @@ cat "$log"
 grep -q '^suite_runner: ending process [0-9]* (D:\\Hi\\Zantrel1.exe), left running by the suite' "$log" ||
   fail "the job did not end the stand-in left running, or did not name it"
 [ "$status" -eq 0 ] || fail "a program that left a stand-in running (status $status)"
+# Gone from this machine too, not only from the job's list; Wine's processes carry the
+# prefix in their environment.
+stand_in_left() {
+  local environ
+  for environ in $(grep -lzxF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null); do
+    if tr '\0' ' ' <"${environ%/environ}/cmdline" 2>/dev/null | grep -q Zantrel1; then return 0; fi
+  done
+  return 1
+}
+for _ in $(seq 50); do stand_in_left || break; sleep 0.1; done
+if stand_in_left; then fail "the stand-in left running still runs after the runner has ended"; fi
 d_left_clean "the stand-in left running"
 rm -f "$log"
 
