@@ -34,6 +34,14 @@ std::optional<Leftover> OpenRunning(DWORD id) {
   return leftover;
 }
 
+// One of the runner's standard handles, made inheritable, or null where it has none.
+HANDLE InheritableStandardHandle(DWORD which) {
+  const HANDLE handle = ::GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return nullptr;
+  ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  return handle;
+}
+
 std::vector<DWORD> ProcessIds(HANDLE job) {
   constexpr std::size_t kMostListed = 1024;
   std::vector<char> buffer(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) +
@@ -62,13 +70,19 @@ SuiteJob::SuiteJob(const std::string& command_line) : job_(::CreateJobObjectA(nu
                                  sizeof limits)) {
     throw RunError("cannot have the job end its processes when it closes: " + SystemError());
   }
-  // Started suspended, so that it joins the job before it can start anything.
+  // The suite writes where the runner writes: to CTest's pipes, say, which a process
+  // gets only by inheriting them. Started suspended, so that it joins the job before it
+  // can start anything.
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = InheritableStandardHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = InheritableStandardHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = InheritableStandardHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION info{};
   std::string writable = command_line;
-  if (!::CreateProcessA(nullptr, writable.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                        nullptr, nullptr, &startup, &info)) {
+  if (!::CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                        nullptr, &startup, &info)) {
     throw RunError("cannot start " + command_line + ": " + SystemError());
   }
   const classlib::UniqueHandle thread(info.hThread);
