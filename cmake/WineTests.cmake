@@ -1,7 +1,12 @@
-# Windows test programs run under Wine in a test bed of their own: a fresh copy of the
-# tree's Wine prefix, a virtual display and drive D:, with the stand-in target as
-# D:\Hi\Zantrel1.exe, so that suites run side by side without meeting; every process the
-# test started is ended afterwards (scripts/wine-run).
+# Each Windows test program runs through the test bed's suite runner (tests/runner/), which
+# puts the stand-in target in D:\Hi\Zantrel1.exe and ends, through a job object, every
+# process the suite left running.
+#  - Cross-built on Linux, the runner runs under Wine, in a test bed of its own: a fresh
+#    copy of the tree's Wine prefix, a virtual display and a drive D: (scripts/wine-run),
+#    so that suites run side by side without meeting.
+#  - On Windows itself the runner alone runs each suite, one at a time, since D:, the
+#    desktop, the mouse and the keyboard are the session's; a suite that needs what only
+#    the Linux test bed gives, a display of another scale, is skipped there, saying why.
 set(KEEPER_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run)
 set(KEEPER_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 
@@ -38,6 +43,26 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND KEEPER_MINGW64_CXX AND NOT CMAKE_HOST_WIN32)
     INSTALL_COMMAND ""
     TEST_COMMAND "")
 endif()
+
+# A test that cannot run on this host, listed as skipped with its reason.
+function(keeper_skipped_test name reason)
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${reason}")
+  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: ")
+endfunction()
+
+# A suite on Windows itself, through the runner alone, which holds it to TIMEOUT and then
+# still has the time to clear up before CTest's own limit.
+function(keeper_windows_test name timeout log_pixels stand_in)
+  if(log_pixels)
+    keeper_skipped_test(${name} "needs a display of ${log_pixels} pixels per inch beside the session's, which only the Linux test bed gives")
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND $<TARGET_FILE:suite_runner> --stand-in ${stand_in}
+                                --timeout ${timeout} ${ARGN})
+  math(EXPR ctest_timeout "${timeout} + 60")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ctest_timeout} LABELS windows
+                       RESOURCE_LOCK keeper_windows_session)
+endfunction()
 
 # keeper_wine_test(NAME name COMMAND target [args...] [TIMEOUT seconds] [STARTS count]
 #                  [COST weight] [PROCESSORS n] [LOG_PIXELS ppi] [STAND_IN exe]
@@ -81,6 +106,12 @@ function(keeper_wine_test)
     set(run nice -n ${arg_NICE} ${KEEPER_WINE_RUN})
   endif()
   list(POP_FRONT arg_COMMAND program)
+  if(CMAKE_HOST_WIN32)
+    keeper_windows_test(${arg_NAME} ${arg_TIMEOUT} "${arg_LOG_PIXELS}" ${arg_STAND_IN}
+                        $<TARGET_FILE:${program}> ${arg_COMMAND})
+    return()
+  endif()
+  list(PREPEND options --runner $<TARGET_FILE:suite_runner>)
   add_test(NAME ${arg_NAME} COMMAND ${run} ${options} $<TARGET_FILE:${program}> ${arg_COMMAND})
   # Each suite takes a virtual display of its own, whatever display the caller has.
   set_tests_properties(${arg_NAME} PROPERTIES TIMEOUT ${timeout} LABELS wine

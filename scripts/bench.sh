@@ -45,7 +45,7 @@ fi
 
 echo "Keeper benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(keeper_build_label "$tree")"
 echo
-"$root/scripts/wine-run" --copy-of "$build/wineprefix" \
+"$root/scripts/wine-run" --copy-of "$build/wineprefix" --runner "$build/tests/suite_runner.exe" \
   --stand-in "$build/tests/zantrel1_stand_in.exe" "$build/bench/keeper_bench.exe" "$@"
 
 # Sizes, when no option narrowed the run to one group of figures: the shipped Keeper.exe

@@ -40,6 +40,6 @@ echo "Keeper soak, $(date -u '+%Y-%m-%d %H:%M UTC'), $(keeper_build_label "$tree
 stand_in_64=()
 [ ! -f "$build/stand-in-64/tests/zantrel1_stand_in.exe" ] ||
   stand_in_64=(--stand-in-64 "$build/stand-in-64/tests/zantrel1_stand_in.exe")
-"$root/scripts/wine-run" --copy-of "$build/wineprefix" \
+"$root/scripts/wine-run" --copy-of "$build/wineprefix" --runner "$build/tests/suite_runner.exe" \
   --stand-in "$build/tests/zantrel1_stand_in.exe" "${stand_in_64[@]}" \
   "$build/tests/soak_driver.exe" "$keeper" "$seconds"

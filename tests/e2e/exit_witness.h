@@ -26,8 +26,8 @@
 
 namespace e2e {
 
-// The witness's record, on drive D: of the test bed (a folder of the run's own).
-inline constexpr char kExitRecordPath[] = "D:\\exit_witness.log";
+// The witness's record, in the test bed's D:\Hi, a folder of the run's own wherever D: is.
+inline constexpr char kExitRecordPath[] = "D:\\Hi\\exit_witness.log";
 // The witness library's file name; it lies beside the test program.
 inline constexpr char kExitWitnessFile[] = "exit_witness.dll";
 
