@@ -81,7 +81,7 @@ same_form_stream_from_windows_formconv() (
   # In a copy of the prefix of the tree whose suites run here: a prefix of its own would
   # cost a Wine boot.
   prefix=$(keeper_wine_prefix_copy "$root/build/$windows_tree/wineprefix") || exit 1
-  trap 'keeper_wine_end_all; rm -rf "$prefix"' EXIT
+  trap 'keeper_wine_end_run "$(dirname "$prefix")"' EXIT
   keeper_wine_prefix "$prefix"
   build "$preset" &&
     cmp "$root/build/$preset/app/Unit1.dfm.bin" "$root/build/win32/app/Unit1.dfm.bin" &&
