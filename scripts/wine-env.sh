@@ -113,9 +113,15 @@ keeper_qemu_least=10.0.13
 keeper_binfmt=/proc/sys/fs/binfmt_misc
 keeper_binfmt_name=keeper-i386
 
-# qemu's name and version, as it says them: "qemu-i386 10.0.2".
-keeper_qemu_version() {
-  "$keeper_qemu" --version 2>/dev/null | sed -n '1s/^\(qemu-i386\) version \([0-9.]*\).*/\1 \2/p'
+# qemu's name and version, as it says them: "qemu-i386 10.0.2"; of Keeper's own qemu-i386
+# unless another is named.
+keeper_qemu_version() {  # [QEMU]
+  "${1:-$keeper_qemu}" --version 2>/dev/null | sed -n '1s/^\(qemu-i386\) version \([0-9.]*\).*/\1 \2/p'
+}
+
+# Whether qemu VERSION ("10.0.13") is one that 32-bit Wine runs under.
+keeper_qemu_recent() {  # VERSION
+  [ "$(printf '%s\n' "$keeper_qemu_least" "$1" | sort -V | head -n 1)" = "$keeper_qemu_least" ]
 }
 
 # Whether a private binfmt_misc can be had; says on stderr what stands in the way.
@@ -167,14 +173,13 @@ keeper_in_emulation_namespace() {  # ON_FAILURE CMD...
 }
 
 keeper_emulation_check() {
-  local version least error
+  local version error
   version=$(keeper_qemu_version)
   if [ -z "$version" ]; then
     echo "$keeper_qemu is missing (scripts/setup.sh takes it from Debian 13 where it can)" >&2
     return 1
   fi
-  least=$(printf '%s\n' "$keeper_qemu_least" "${version##* }" | sort -V | head -n 1)
-  if [ "$least" != "$keeper_qemu_least" ]; then
+  if ! keeper_qemu_recent "${version##* }"; then
     echo "$version is too old: 32-bit Wine needs qemu $keeper_qemu_least or later" >&2
     return 1
   fi
