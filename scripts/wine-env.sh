@@ -333,6 +333,7 @@ keeper_wine_run_folder() {  # BASE
 # runs share with other programs it may serve them.
 keeper_wine_end_run() {  # FOLDER
   local key=${1##*/} environ pid exe command
+  [ -n "$key" ] || return 0
   if [ -d "$1/prefix" ]; then
     (export WINEPREFIX=$1/prefix; keeper_wine_end_all)
   fi
