@@ -329,8 +329,9 @@ keeper_wine_run_folder() {  # BASE
 # carries the run's marker. Those are the ones that no Wine server knows: under emulation,
 # a child that qemu forked for a start and that hung in qemu's own locks before its exec,
 # which would keep the run's output open, and whoever reads it (CTest) waiting until its
-# time-out. A Wine server is left to end by itself once nothing uses it: in a prefix that
-# runs share with other programs it may serve them.
+# time-out. A Wine server and Wine's own programs of C:\windows\system32 (services.exe,
+# explorer.exe and the like) are left to end by themselves once no other program uses
+# them: in a prefix that runs share with other programs they may serve those.
 keeper_wine_end_run() {  # FOLDER
   local key=${1##*/} environ pid exe command
   [ -n "$key" ] || return 0
@@ -341,7 +342,8 @@ keeper_wine_end_run() {  # FOLDER
     pid=${environ#/proc/} pid=${pid%/environ}
     exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
     case ${exe##*/} in wineserver*) continue ;; esac
-    command=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)
+    command=$(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")
+    [[ ${command,,} != 'c:\windows\system32\'* ]] || continue
     # One that has ended since it was listed is passed over: its id may be another's now.
     grep -qzxF "KEEPER_WINE_RUN=$key" "$environ" 2>/dev/null || continue
     echo "wine-run: ending process $pid, left by the run $key: $command" >&2

@@ -30,7 +30,7 @@ carrying() {  # TOKEN
   local environ pid
   for environ in $(grep -lzxF "KEEPER_TEST_RUN=$1" /proc/[0-9]*/environ 2>/dev/null); do
     pid=${environ#/proc/} pid=${pid%/environ}
-    echo "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+    echo "$pid $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")"
   done
 }
 finish() {
