@@ -7,33 +7,14 @@
 
 using classlib::Application;
 
-namespace {
-
-// Nothing starts the target while the Windows session may be ending, nor after it ends.
-void HoldStartsWhileTheSessionEnds(classlib::TSessionEnd phase) noexcept {
-  supervision::SessionHold& session = supervision::ProcessSession();
-  switch (phase) {
-    case classlib::TSessionEnd::seQueried:
-      session.Queried();
-      break;
-    case classlib::TSessionEnd::seCancelled:
-      session.Cancelled();
-      break;
-    case classlib::TSessionEnd::seEnding:
-      session.Ending();
-      break;
-  }
-}
-
-}  // namespace
-
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*command_line*/,
                    int /*show*/) {
   keeper::LoadDllsFromTheSystemFolderOnly();
   UINT status = 0;
   try {
     Application->Initialize();
-    Application->OnSessionEnd = &HoldStartsWhileTheSessionEnds;
+    // Nothing starts the target while the Windows session may be ending, nor after it ends.
+    Application->OnSessionEnd = &supervision::HoldStartsWhileTheSessionEnds;
     Application->CreateForm(Form1);
     Application->Run();
   } catch (const classlib::Exception& exception) {

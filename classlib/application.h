@@ -50,8 +50,9 @@ class TApplication : public TComponent {
   // with it. Threads that own themselves may still be running, inside system calls; the
   // system's usual exit would notify every loaded library while they are, and destroying
   // the windows one by one would wait on the common controls' own locks, either of which
-  // can hang the exit for good when hundreds of watchdogs are busy in the shell. Ending
-  // the process at once leaves them nothing to race: they end wherever they stand.
+  // can hang the exit for good when hundreds of watchdogs are busy in the shell. Ended at
+  // once, they end wherever they stand: one inside the shell's CreateProcess may leave
+  // behind a process it created and never resumed.
   [[noreturn]] void Halt(UINT status) noexcept;
 
   // Reports an exception in a message box with the error icon.
@@ -64,7 +65,8 @@ class TApplication : public TComponent {
   [[nodiscard]] const std::string& Title() const noexcept { return ProgramTitle(); }
 
   // What the program is told of the Windows session's end, on the main thread, before
-  // the application acts on it; it must not throw. Null: nothing.
+  // the application acts on it and, for the query, before the form answers; it must not
+  // throw, and what it takes delays the answer. Null: nothing.
   using TSessionEvent = void (*)(TSessionEnd phase) noexcept;
   TSessionEvent OnSessionEnd = nullptr;
 
@@ -72,8 +74,9 @@ class TApplication : public TComponent {
   void ComponentClosed(TComponent& component) override;
   // The main form's word on the session's end goes to OnSessionEnd. A session that ends
   // then ends the process with status 0 (Halt) at once, as closing the main form does once
-  // the loop returns: the system may end the process any moment after it has been told,
-  // and a modal loop (a message box the user left open) must not keep it running.
+  // the loop returns: the system may end the process any moment after it has been told.
+  // The system sends WM_ENDSESSION, so whatever loop runs handles it, a message box's
+  // modal loop too, and the process ends from there.
   void ComponentSessionEnd(TComponent& component, TSessionEnd phase) noexcept override;
 
  private:

@@ -1,6 +1,7 @@
 #include "classlib/form.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "classlib/formstream/form_tree.h"
 #include "classlib/message.h"
@@ -65,6 +66,38 @@ std::span<const std::uint8_t> ResourceBytes(const std::string& name) {
   const void* data = loaded != nullptr ? ::LockResource(loaded) : nullptr;
   if (data == nullptr) RaiseLastError("LoadResource(", name, ")");
   return {static_cast<const std::uint8_t*>(data), ::SizeofResource(Instance(), found)};
+}
+
+// What WM_DPICHANGED says: the new pixels per inch, the same across and down, and where
+// the form keeps its place and its size in inches on the new monitor.
+struct DpiChange {
+  int pixels_per_inch;
+  RECT suggested;
+};
+
+// The scales the system gives a monitor: 100 % to 500 %.
+constexpr int kLeastPixelsPerInch = kDesignPixelsPerInch;
+constexpr int kMostPixelsPerInch = 5 * kDesignPixelsPerInch;
+
+// Nothing when the message is not one the system sends: any program can send it, with a
+// scale of 0 or a rectangle that is null, unreadable or empty. The rectangle is a pointer
+// into this process, so it is copied by a read that fails instead of faulting.
+std::optional<DpiChange> ReadDpiChange(WPARAM wparam, LPARAM lparam) noexcept {
+  const int across = LOWORD(wparam);
+  const int down = HIWORD(wparam);
+  if (across != down || down < kLeastPixelsPerInch || down > kMostPixelsPerInch) {
+    return std::nullopt;
+  }
+  DpiChange change{down, {}};
+  SIZE_T read = 0;
+  if (lparam == 0 ||
+      !::ReadProcessMemory(::GetCurrentProcess(), reinterpret_cast<const void*>(lparam),
+                           &change.suggested, sizeof change.suggested, &read) ||
+      read != sizeof change.suggested || change.suggested.right <= change.suggested.left ||
+      change.suggested.bottom <= change.suggested.top) {
+    return std::nullopt;
+  }
+  return change;
 }
 
 }  // namespace
@@ -209,7 +242,7 @@ LRESULT TForm::WndProc(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CLOSE:
       Close();
       return 0;
-    // The form lets the session end, never asking the user, and tells its owner.
+    // The form tells its owner and then lets the session end, never asking the user.
     case WM_QUERYENDSESSION:
       if (Owner() != nullptr) Owner()->ComponentSessionEnd(*this, TSessionEnd::seQueried);
       return TRUE;
@@ -223,12 +256,11 @@ LRESULT TForm::WndProc(UINT message, WPARAM wparam, LPARAM lparam) {
       PaintBackground(reinterpret_cast<HDC>(wparam));
       return 1;
     case WM_DPICHANGED: {
-      // The new pixels per inch, the same across and down; where the form keeps its
-      // place and its size in inches on the new monitor.
-      const int pixels_per_inch = HIWORD(wparam);
-      const RECT& suggested = *reinterpret_cast<const RECT*>(lparam);
-      ScaleContents(pixels_per_inch, pixels_per_inch_);
-      pixels_per_inch_ = pixels_per_inch;
+      const std::optional<DpiChange> change = ReadDpiChange(wparam, lparam);
+      if (!change) return 0;
+      ScaleContents(change->pixels_per_inch, pixels_per_inch_);
+      pixels_per_inch_ = change->pixels_per_inch;
+      const RECT& suggested = change->suggested;
       SetBounds({suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top});
       return 0;

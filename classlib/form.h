@@ -22,7 +22,8 @@ enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 // A top-level window built from a form stream: its own properties, its controls, their
 // event bindings. Keyboard navigation works as in a dialog (Tab, Shift+Tab, Space,
 // Enter); closing the application's main form ends the application. When the Windows
-// session may end, the form says yes at once and tells its owner what the system says.
+// session may end, the form tells its owner what the system says and, once the owner has
+// heard, says yes.
 //
 // The constructor reads the stream and makes the controls; the windows are made once the
 // object is whole, when first needed (Handle, Show) or by the application's CreateForm,
@@ -33,7 +34,8 @@ enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 // The stream lays the form out for a 96-PPI screen. The form is scaled to its window's
 // pixels per inch before it shows: its place and size, its controls' and the fonts'
 // heights. When the window's monitor changes scale (WM_DPICHANGED), the controls and
-// fonts are scaled again and the form takes the rectangle the system suggests.
+// fonts are scaled again and the form takes the rectangle the system suggests; a message
+// of that kind with a scale or a rectangle that the system never sends changes nothing.
 class TForm : public TWinControl {
  public:
   // Color, and the designer's OldCreateOrder, PixelsPerInch and TextHeight.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "classlib/exception.h"
 #include "classlib/formstream/form_tree.h"
@@ -16,15 +17,8 @@ namespace {
 
 using formstream::Value;
 
-// Names are C strings, compared with the stream's std::string by its operator== for C
-// strings. That instantiates std::string::compare(const char*) here, the one function of
-// the standard library's out-of-line std::string code (libstdc++'s string-inst.o) that
-// Keeper.exe calls: the library calls it from code that std::runtime_error's strings
-// bring in. Names held as string views leave that function to string-inst.o, which then
-// joins the link whole and adds 20 KiB to Keeper.exe (its linker map, Keeper.exe.map,
-// names what each library member was linked for).
 struct NamedColor {
-  const char* name = nullptr;
+  std::string_view name;
   TColor color;
 };
 
@@ -35,7 +29,7 @@ constexpr NamedColor kColors[] = {
 };
 
 struct NamedCharset {
-  const char* name = nullptr;
+  std::string_view name;
   BYTE charset = DEFAULT_CHARSET;
 };
 
@@ -47,7 +41,7 @@ constexpr NamedCharset kCharsets[] = {
 };
 
 struct NamedStyle {
-  const char* name = nullptr;
+  std::string_view name;
   bool TFontStyles::*flag = nullptr;
 };
 

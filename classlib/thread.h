@@ -16,15 +16,17 @@ namespace classlib {
 // that runs after the most derived constructor, so that constructor takes the step
 // itself: its last statement is AfterConstruction(), which calls Resume unless the thread
 // was made with CreateSuspended true.
-//  - Made with CreateSuspended false, the thread runs once its constructor has returned.
+//  - Made with CreateSuspended false, the thread runs from that last statement on.
 //    A class meant to be derived from leaves AfterConstruction to its derived classes:
 //    called earlier, it would let Execute run on a half-built object. A class that is
 //    derived from TThread and calls neither AfterConstruction nor Resume never runs.
 //  - Made with CreateSuspended true, it stays suspended until its owner calls Resume;
 //    AfterConstruction leaves it so. A thread that owns itself (FreeOnTerminate) is its
 //    own owner: its constructor may call Resume as its last step instead.
-// Either way Execute begins only once every constructor in the chain has finished, so the
-// virtual call reaches the most derived Execute.
+// Either way Execute begins only at the call of Resume that releases the thread, once every
+// constructor in the chain has done all it does before that call, so the virtual call
+// reaches the most derived Execute. It may begin before that call, and the constructor
+// that makes it, have returned.
 //
 // With FreeOnTerminate set the object deletes itself once Execute has returned; its
 // creator keeps no pointer to it, as the object may be gone as soon as the step that

@@ -10,8 +10,14 @@
 #    it ships lean and a debugger still reads a crash with symbols and lines.
 #  - Its header's time stamp is zero, so that a build of the same sources gives the same
 #    bytes.
+#  - It takes the class layer's terminate handler and the standard library's throw
+#    helpers (keeper_run_time_hooks) in place of the run time's, which write to a standard
+#    error stream that a GUI program lacks and build copy-on-write strings: with them
+#    comes close to half of what the program would otherwise be.
 #  - A linker map beside it (TARGET's file name + .map): scripts/bench.sh sums it per
-#    object to show what takes the room, and the PE check finds the stack guard in it.
+#    object to show what takes the room, the PE check finds the stack guard in it, and the
+#    link-map check (tests/pe/check_link_map.py) that none of the run time's unused pieces
+#    came back.
 include_guard(GLOBAL)
 
 include(CheckIPOSupported)
@@ -36,6 +42,7 @@ endfunction()
 
 function(keeper_shipped_executable target)
   set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
+  target_link_libraries(${target} PRIVATE keeper_run_time_hooks)
   set(file $<TARGET_FILE:${target}>)
   target_link_options(${target} PRIVATE "LINKER:-Map=${file}.map")
   # objcopy stamps the time it writes a PE file into its header, unless the environment

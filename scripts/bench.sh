@@ -49,9 +49,10 @@ echo
   --stand-in "$build/tests/zantrel1_stand_in.exe" "$build/bench/keeper_bench.exe" "$@"
 
 # Sizes, when no option narrowed the run to one group of figures: the shipped Keeper.exe
-# (built stripped, its debug information in a file beside it) against the bare program
-# of the same tree, stripped here the same way; then what takes the room in Keeper.exe,
-# summed per object from its linker map.
+# (built stripped, its debug information in a file beside it) against the bare C++ window
+# program of the same tree, built with the same compiler and static run time and without
+# resources (bare_form_plain), stripped here the same way, as a ratio; then what takes
+# the room in Keeper.exe, summed per object from its linker map.
 [ $# -eq 0 ] || exit 0
 stripped_bytes() {
   local copy
@@ -70,15 +71,15 @@ for size_tree in win32 win64; do
   bits=${size_tree#win}
   triple=$([ "$bits" = 32 ] && echo i686-w64-mingw32 || echo x86_64-w64-mingw32)
   keeper=$root/build/$size_tree/app/Keeper.exe
-  bare=$root/build/$size_tree/bench/bare_form.exe
-  figure="size of Keeper.exe, $bits-bit, stripped"
+  bare=$root/build/$size_tree/bench/bare_form_plain.exe
+  figure="size of Keeper.exe, $bits-bit, stripped, against the bare C++ window program"
   bare_stripped=$(stripped_bytes "$bare" "$triple")
   if [ -f "$keeper" ]; then
     stripped=$(stripped_bytes "$keeper" "$triple")
     echo "| $figure | $(kib "$stripped") KiB | $(kib "$bare_stripped") KiB" \
-      "| $(ratio "$stripped" "$bare_stripped") | within 2x |"
+      "| $(ratio "$stripped" "$bare_stripped") | at most 1.25x |"
   else
-    echo "| $figure | not built | $(kib "$bare_stripped") KiB | n/a | within 2x |"
+    echo "| $figure | not built | $(kib "$bare_stripped") KiB | n/a | at most 1.25x |"
   fi
 done
 echo

@@ -5,7 +5,8 @@
 TMyThread::TMyThread(bool CreateSuspended) : TThread(CreateSuspended) {
   SetFreeOnTerminate(true);
   // The watchdog owns itself, so it is its own owner that resumes it, made suspended or
-  // not: the object is whole from here on, and the first probe follows at once.
+  // not: the object is whole from here on, and the first probe may follow before this
+  // constructor has returned.
   Resume();
 }
 

@@ -15,8 +15,9 @@ class TMyThread final : public classlib::TThread {
   // launch take.
   static constexpr DWORD kCycleMs = 1000;
 
-  // Runs once the constructor has returned, whatever CreateSuspended says: the base is
-  // made with it, and the constructor's last step resumes the thread.
+  // Runs from the constructor's last step on, whatever CreateSuspended says: the base is
+  // made with it, and that step resumes the thread, so Execute may begin before the
+  // constructor has returned, on an object that is whole.
   explicit TMyThread(bool CreateSuspended);
   ~TMyThread() override;
 

@@ -72,11 +72,14 @@ bool ProbeTarget() noexcept {
 }
 
 void LaunchTarget() noexcept {
-  if (SessionEnding()) return;
+  // The library first, whose first load takes long: the hold is read after it, at the
+  // last moment before the shell is asked.
   const ShellExecuteFunction shell_execute = LoadedShellExecute();
   if (shell_execute == nullptr) return;
-  shell_execute(kTarget.owner_window, kTarget.verb, kTarget.file, kTarget.parameters,
-                kTarget.directory, kTarget.show_mode);
+  StartUnlessTheSessionEnds([shell_execute]() noexcept {
+    shell_execute(kTarget.owner_window, kTarget.verb, kTarget.file, kTarget.parameters,
+                  kTarget.directory, kTarget.show_mode);
+  });
 }
 
 }  // namespace supervision

@@ -34,9 +34,11 @@ inline constexpr TargetDescriptor kTarget{
 // Keeps no state: safe on any thread, any number at once.
 [[nodiscard]] bool ProbeTarget() noexcept;
 
-// Asks the shell to start the target and returns at once; starts nothing while the
-// Windows session may be ending (SessionEnding, session.h). Whether the start succeeded is
-// not examined: a failed start is simply tried again by whoever calls this next.
+// Asks the shell to start the target and returns when the shell does, without waiting for
+// the target; that takes as long as the shell takes to find and create the program, and
+// the first call loads the shell's library. Starts nothing while the Windows session may be
+// ending (StartUnlessTheSessionEnds, session.h). Whether the start succeeded is not
+// examined: a failed start is simply tried again by whoever calls this next.
 void LaunchTarget() noexcept;
 
 }  // namespace supervision

@@ -11,22 +11,28 @@
 //   end
 //
 // Values: integers (-12, $FF, -$10; decimal or hex, a signed 64-bit range either
-// way); strings ('it''s', 'a'#13#10'b', pieces joined by +); True, False, nil,
-// Null; other words are identifiers (dots allowed); [a, b] sets; ( v1 v2 ) lists;
-// { 0A1B } binary; < item [N] ... end > collections.
+// way); strings ('it''s', 'a'#13#10'b', 'Kalkula'#269'ka', pieces joined by +);
+// True, False, nil, Null; other words are identifiers (dots allowed); [a, b] sets;
+// ( v1 v2 ) lists; { 0A1B } binary; < item [N] ... end > collections.
 //
-// The kinds the plain text form leaves open carry a suffix right after the
-// literal so that every value converts both ways unchanged:
+// In a string, a quoted character is the 8-bit character of its byte, and #N is a
+// UTF-16 code up to 65535; a character above that is its pair of surrogates
+// (#55357#56832), and half a pair alone is an error. A string whose codes all fit a
+// byte is a string of up to 255 characters, a long string past that; any code above
+// 255 makes it a wide string. The printer writes every string kind so: a UTF-8 string
+// as the characters it encodes, so that it reads back as a wide string or, when all its
+// characters fit a byte, as an 8-bit string; a wide string whose characters all fit a
+// byte reads back as an 8-bit string.
+//
+// The float kinds the plain text form leaves open carry a suffix right after the
+// literal so that every float converts both ways unchanged:
 //   1.5     extended (decimal literals carry double precision)
 //   1.5s    single           1.5r  double
 //   1.5d    date (days)      1.5c  currency (at most 4 decimals, exact)
-//   'abc'w  wide string: #N is a UTF-16 code unit up to 65535
-//   'abc'u  UTF-8 string: #N is a byte
 //   {..}x / {..}s / {..}r / {..}d   a float's raw little-endian bytes, used for
 //           values no decimal gives back exactly (NaN, infinities, extended
 //           values beyond double precision).
-// A string value of up to 255 characters is a string, a longer one a long
-// string; an integer takes the smallest width that holds it.
+// An integer takes the smallest width that holds it.
 
 #include <string>
 #include <string_view>
@@ -55,7 +61,8 @@ class FormTextError : public classlib::Exception {
 Object ParseText(std::string_view text);
 
 // Throws classlib::Exception for trees the text form cannot show (a name or
-// identifier that is no valid word, a null inside a list, ...).
+// identifier that is no valid word, a null inside a list, a wide string holding half
+// a UTF-16 pair, a UTF-8 string that is no valid UTF-8, ...).
 std::string PrintText(const Object& root);
 
 }  // namespace classlib::formstream

@@ -1,9 +1,14 @@
 // The text printer: a tree in the text form, indented two spaces a level, long strings
-// and binary data cut into lines.
+// and binary data cut into lines. Every string kind prints as quoted text and #N codes,
+// which read back as an 8-bit string when every code fits a byte and as a wide string
+// otherwise.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,8 +22,11 @@ namespace classlib::formstream {
 
 using detail::AppendHex;
 using detail::DecimalText;
+using detail::IsLowSurrogate;
+using detail::IsSurrogate;
 using detail::IsValidWord;
 using detail::KeywordValue;
+using detail::LoneSurrogate;
 using detail::RawBytes;
 using detail::RawFloat;
 
@@ -32,6 +40,64 @@ std::u16string Units(std::string_view bytes) {
   std::transform(bytes.begin(), bytes.end(), units.begin(),
                  [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
   return units;
+}
+
+// The length of the UTF-8 sequence that `lead` starts, or 0 for a byte that starts none
+// (a continuation byte, or a lead byte of forms that are always overlong or past U+10FFFF).
+constexpr std::size_t Utf8SequenceLength(unsigned char lead) {
+  if (lead < 0x80) {
+    return 1;
+  }
+  if (lead < 0xC2) {
+    return 0;
+  }
+  if (lead < 0xE0) {
+    return 2;
+  }
+  if (lead < 0xF0) {
+    return 3;
+  }
+  return lead < 0xF5 ? 4 : 0;
+}
+
+// The UTF-16 of UTF-8 `bytes`, or the index of the first byte that starts no valid
+// sequence (a stray continuation byte, an overlong form, a surrogate, a code past
+// U+10FFFF, a sequence cut short).
+struct Utf16OrFault {
+  std::u16string units;
+  std::optional<std::size_t> bad_byte;
+};
+
+Utf16OrFault Utf16FromUtf8(std::string_view bytes) {
+  constexpr std::array<char32_t, 5> kLeastCode = {0, 0, 0x80, 0x800, 0x10000};
+  constexpr char32_t kMaxCode = 0x10FFFF;
+  constexpr char32_t kPairBase = 0x10000;
+  Utf16OrFault result;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    const std::size_t length = Utf8SequenceLength(lead);
+    bool valid = length != 0 && length <= bytes.size() - i;
+    char32_t code = length <= 1 ? lead : lead & (0x7FU >> length);
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      valid = (next & 0xC0U) == 0x80U;
+      code = (code << 6U) | (next & 0x3FU);
+    }
+    if (!valid || code < kLeastCode.at(length) || code > kMaxCode ||
+        (code < kPairBase && IsSurrogate(static_cast<char16_t>(code)))) {
+      result.bad_byte = i;
+      return result;
+    }
+    if (code >= kPairBase) {
+      code -= kPairBase;
+      result.units += static_cast<char16_t>(0xD800U + (code >> 10U));
+      result.units += static_cast<char16_t>(0xDC00U + (code & 0x3FFU));
+    } else {
+      result.units += static_cast<char16_t>(code);
+    }
+    i += length;
+  }
+  return result;
 }
 
 class Printer {
@@ -116,13 +182,13 @@ class Printer {
         break;
       case ValueType::kString:
       case ValueType::kLString:
-        PrintChars(Units(value.AsString()), indent, 0);
+        PrintChars(Units(value.AsString()), indent);
         break;
       case ValueType::kUtf8String:
-        PrintChars(Units(value.AsUtf8String()), indent, 'u');
+        PrintUtf8(value.AsUtf8String(), indent, where);
         break;
       case ValueType::kWString:
-        PrintChars(value.AsWideString(), indent, 'w');
+        PrintWide(value.AsWideString(), indent, where);
         break;
       case ValueType::kIdent:
         PrintIdentifier(value.AsIdentifier(), where);
@@ -197,20 +263,41 @@ class Printer {
     out_ += '>';
   }
 
-  // Printable ASCII goes in quotes, everything else as #N; long text is cut
-  // into pieces joined by + at the line ends.
-  void PrintChars(const std::u16string& units, int indent, char suffix) {
+  // A UTF-8 string prints as the characters it encodes.
+  void PrintUtf8(const std::string& bytes, int indent, const std::string& where) {
+    const Utf16OrFault decoded = Utf16FromUtf8(bytes);
+    if (decoded.bad_byte) {
+      throw Exception(Cat(where, ": UTF-8 string has no valid UTF-8 at byte ", *decoded.bad_byte,
+                          ", so it has no text form"));
+    }
+    PrintChars(decoded.units, indent);
+  }
+
+  void PrintWide(const std::u16string& units, int indent, const std::string& where) {
+    if (const auto lone = LoneSurrogate(units)) {
+      throw Exception(Cat(where, ": wide string holds half a UTF-16 pair (code ",
+                          static_cast<unsigned>(units[*lone]), " at character ", *lone,
+                          "), so it has no text form"));
+    }
+    PrintChars(units, indent);
+  }
+
+  // Printable ASCII goes in quotes, everything else as #N, each UTF-16 code on its own;
+  // long text is cut into pieces joined by + at the line ends, never inside a pair.
+  void PrintChars(const std::u16string& units, int indent) {
     if (units.empty()) {
       out_ += "''";
     }
     bool quoted = false;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-      if (i != 0 && i % kStringChunk == 0) {
+    std::size_t in_piece = 0;
+    for (const char16_t unit : units) {
+      if (in_piece >= kStringChunk && !IsLowSurrogate(unit)) {
         out_ += quoted ? "' +\n" : " +\n";
         quoted = false;
+        in_piece = 0;
         Indent(indent + 1);
       }
-      const char16_t unit = units[i];
+      ++in_piece;
       const bool printable = unit >= u' ' && unit <= u'~';
       if (printable != quoted) {
         out_ += '\'';
@@ -227,9 +314,6 @@ class Printer {
     }
     if (quoted) {
       out_ += '\'';
-    }
-    if (suffix != 0) {
-      out_ += suffix;
     }
   }
 

@@ -25,10 +25,13 @@ using detail::HexValue;
 using detail::IntegerFromDigits;
 using detail::IsDigit;
 using detail::IsHexDigit;
+using detail::IsHighSurrogate;
+using detail::IsSurrogate;
 using detail::IsWordChar;
 using detail::IsWordStart;
 using detail::KeywordValue;
 using detail::kMaxShortString;
+using detail::LoneSurrogate;
 
 FormTextError::FormTextError(const std::string& detail, int line, int column)
     : Exception(Cat("line ", line, ", column ", column, ": ", detail)),
@@ -39,7 +42,7 @@ FormTextError::FormTextError(const std::string& detail, int line, int column)
 namespace {
 
 constexpr std::uint16_t kMaxCharCode = 0xFFFF;
-constexpr std::uint16_t kMaxByte = 0xFF;
+constexpr char16_t kMaxByte = 0xFF;
 
 // ---------------------------------------------------------------------------
 // Lexer: the text to tokens, each with the line and column it starts at.
@@ -51,15 +54,21 @@ struct Position {
   int column = 1;
 };
 
+// A #N in a string whose code is half of a UTF-16 pair, and where in the string it stands.
+struct Surrogate {
+  std::size_t index = 0;
+  Position at;
+};
+
 struct Token {
   TokenKind kind = TokenKind::kEnd;
   Position at;
   std::string text;  // word, symbol, float literal
-  char suffix = 0;   // float, string or binary type suffix
+  char suffix = 0;   // float or binary type suffix
   std::int64_t integer = 0;
-  std::u16string units;                // string pieces joined
-  std::optional<Position> first_wide;  // first #N above 255
-  std::vector<std::uint8_t> bytes;     // binary
+  std::u16string units;               // string pieces joined
+  std::vector<Surrogate> surrogates;  // in the order of the string
+  std::vector<std::uint8_t> bytes;    // binary
 };
 
 [[noreturn]] void Fail(const std::string& detail, Position at) {
@@ -231,6 +240,8 @@ class Lexer {
     return *value;
   }
 
+  // Quoted pieces and #N codes, glued. A quoted character is one 8-bit character, whose
+  // code is its byte.
   void String(Token& token) {
     token.kind = TokenKind::kString;
     for (;;) {
@@ -251,29 +262,39 @@ class Lexer {
           Advance();
         }
       } else if (At() == '#') {
-        const Position hash = here_;
-        Advance();
-        const bool hex = At() == '$';
-        if (hex) {
-          Advance();
-        }
-        const std::string digits = TakeWhile(hex ? IsHexDigit : IsDigit);
-        if (digits.empty()) {
-          Fail("expected a character code after '#'", hash);
-        }
-        const auto code = IntegerFromDigits(false, digits, hex ? 16 : 10);
-        if (!code || *code > kMaxCharCode) {
-          Fail("character code is above 65535", hash);
-        }
-        if (*code > kMaxByte && !token.first_wide) {
-          token.first_wide = hash;
-        }
-        token.units += static_cast<char16_t>(*code);
+        CharacterCode(token);
       } else {
         break;
       }
     }
-    token.suffix = Suffix("wu", "a string");
+    Suffix("", "a string");
+  }
+
+  // #N or #$N: one UTF-16 code, so up to 65535; a character above that is written as
+  // its pair of surrogates.
+  void CharacterCode(Token& token) {
+    const std::size_t start = pos_;
+    const Position hash = here_;
+    Advance();
+    const bool hex = At() == '$';
+    if (hex) {
+      Advance();
+    }
+    const std::string digits = TakeWhile(hex ? IsHexDigit : IsDigit);
+    if (digits.empty()) {
+      Fail("expected a character code after '#'", hash);
+    }
+    const auto code = IntegerFromDigits(false, digits, hex ? 16 : 10);
+    if (!code || *code > kMaxCharCode) {
+      Fail(Cat("character code ", text_.substr(start, pos_ - start),
+               " is above 65535: write it as its UTF-16 pair"),
+           hash);
+    }
+    const auto unit = static_cast<char16_t>(*code);
+    if (IsSurrogate(unit)) {
+      token.surrogates.push_back({token.units.size(), hash});
+    }
+    token.units += unit;
   }
 
   void Binary(Token& token) {
@@ -490,33 +511,51 @@ class Parser {
     }
   }
 
+  // Pieces joined by + make one string. One whose codes all fit a byte is an 8-bit
+  // string; any code above 255 makes it a wide string.
   Value ParseString() {
-    std::u16string units;
-    const Token* last = &Take();
-    std::optional<Position> first_wide = last->first_wide;
-    units += last->units;
+    const Token& first = Take();
+    std::u16string units = first.units;
+    std::vector<Surrogate> surrogates = first.surrogates;
     while (IsSymbol('+') && Peek(1).kind == TokenKind::kString) {
-      if (last->suffix != 0) {
-        Fail("a string's type suffix goes after its last piece", last->at);
-      }
       Take();
-      last = &Take();
-      units += last->units;
-      if (!first_wide) {
-        first_wide = last->first_wide;
+      const Token& piece = Take();
+      for (const Surrogate& surrogate : piece.surrogates) {
+        surrogates.push_back({units.size() + surrogate.index, surrogate.at});
       }
+      units += piece.units;
     }
-    if (last->suffix == 'w') {
+    RequirePairs(units, surrogates);
+    if (std::any_of(units.begin(), units.end(), [](char16_t unit) { return unit > kMaxByte; })) {
       return Value::WideString(std::move(units));
-    }
-    if (first_wide) {
-      Fail("character code above 255 in an 8-bit string (add w for a wide string)", *first_wide);
     }
     std::string bytes(units.size(), '\0');
     std::transform(units.begin(), units.end(), bytes.begin(),
                    [](char16_t unit) { return static_cast<char>(unit); });
-    return last->suffix == 'u' ? Value::Utf8String(std::move(bytes))
-                               : Value::String(std::move(bytes));
+    return Value::String(std::move(bytes));
+  }
+
+  // Each high surrogate must be followed at once by a low one, and each low one preceded
+  // by a high one.
+  static void RequirePairs(const std::u16string& units, const std::vector<Surrogate>& surrogates) {
+    const auto lone = LoneSurrogate(units);
+    if (!lone) {
+      return;
+    }
+    // Only a #N gives a code above 255, and each #N that gave a surrogate noted its place.
+    const auto half = std::find_if(surrogates.begin(), surrogates.end(),
+                                   [&lone](const Surrogate& s) { return s.index == *lone; });
+    const auto code = static_cast<unsigned>(units[*lone]);
+    if (IsHighSurrogate(units[*lone])) {
+      Fail(Cat("character code ", code,
+               " is the first half of a UTF-16 pair, but no second half (56320 to 57343) "
+               "follows"),
+           half->at);
+    }
+    Fail(Cat("character code ", code,
+             " is the second half of a UTF-16 pair, but no first half (55296 to 56319) comes "
+             "before it"),
+         half->at);
   }
 
   Value WordValue() {

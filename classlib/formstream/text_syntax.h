@@ -1,10 +1,12 @@
 #pragma once
 
 // The lexical rules of the text form that its reader, its printer and float text share:
-// which characters make a word, which words are values, how an integer's digits read.
+// which characters make a word, which words are values, how an integer's digits read,
+// which character codes pair up.
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -28,6 +30,23 @@ constexpr int HexValue(char c) {
     return c - '0';
   }
   return (c >= 'a' ? c - 'a' : c - 'A') + 10;
+}
+
+// A UTF-16 code for a character above 65535 is a pair: a high surrogate, then a low one.
+constexpr bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+constexpr bool IsSurrogate(char16_t unit) { return IsHighSurrogate(unit) || IsLowSurrogate(unit); }
+
+// The index of the first surrogate in `units` that is not half of a pair.
+inline std::optional<std::size_t> LoneSurrogate(std::u16string_view units) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (IsHighSurrogate(units[i]) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
+      ++i;
+    } else if (IsSurrogate(units[i])) {
+      return i;
+    }
+  }
+  return std::nullopt;
 }
 
 // Keywords and names are not case-sensitive.

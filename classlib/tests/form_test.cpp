@@ -189,6 +189,43 @@ TEST(Form, RescalesWhenItsMonitorChangesScale) {
   }
 }
 
+// Any program can send WM_DPICHANGED. One the system never sends (a scale of 0 or out of
+// the system's range, two different scales, a rectangle that is null, unreadable or empty)
+// leaves the form as it was, and its buttons can still be pressed.
+TEST(Form, IgnoresAScaleChangeThatTheSystemNeverSends) {
+  const auto form = NewTestForm(StreamOf(kTestFormText));
+  RECT outer_before{};
+  ::GetWindowRect(form->Handle(), &outer_before);
+  const testbed::Placement button_before =
+      testbed::PlacementOf(testbed::RectInParent(form->Button2->Handle()));
+  RECT elsewhere{130, 100, 630, 475};
+  RECT empty{130, 100, 130, 475};
+  const auto at = [](RECT& rect) { return reinterpret_cast<LPARAM>(&rect); };
+  struct Case {
+    const char* name;
+    WPARAM wparam;
+    LPARAM lparam;
+  };
+  for (const Case& c : {Case{"a scale of 0", MAKEWPARAM(0, 0), at(elsewhere)},
+                        Case{"a scale of 1", MAKEWPARAM(1, 1), at(elsewhere)},
+                        Case{"a scale beyond 500 %", MAKEWPARAM(481, 481), at(elsewhere)},
+                        Case{"two scales", MAKEWPARAM(96, 120), at(elsewhere)},
+                        Case{"a null rectangle", MAKEWPARAM(120, 120), 0},
+                        Case{"an unreadable rectangle", MAKEWPARAM(120, 120), 16},
+                        Case{"an empty rectangle", MAKEWPARAM(120, 120), at(empty)}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(::SendMessageA(form->Handle(), WM_DPICHANGED, c.wparam, c.lparam), 0);
+    EXPECT_EQ(form->PixelsPerInch(), 96);
+    RECT outer{};
+    ::GetWindowRect(form->Handle(), &outer);
+    EXPECT_TRUE(::EqualRect(&outer, &outer_before));
+    EXPECT_EQ(testbed::PlacementOf(testbed::RectInParent(form->Button2->Handle())), button_before);
+    const int clicks = form->clicks2;
+    ::SendMessageA(form->Button2->Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(form->clicks2, clicks + 1) << "Button2 can no longer be pressed";
+  }
+}
+
 struct BadForm {
   const char* name;
   std::string text;                   // the test form with one fault

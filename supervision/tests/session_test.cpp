@@ -1,14 +1,16 @@
 // The hold on starts while the Windows session may be ending, on a clock of the test's
-// own, so that a hold of minutes is judged without waiting for it; and LaunchTarget under
-// the process's hold.
+// own, so that a hold of minutes is judged without waiting for it; starts and queries that
+// meet; and LaunchTarget under the process's hold.
 #include "supervision/session.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "supervision/target.h"
@@ -98,6 +100,53 @@ TEST(SessionHoldTest, HoldsFromAQueryUntilACancelOrTheBoundAndForGoodFromAnEnd) 
   }
 }
 
+// A few microseconds of work, as a stand-in for the shell's.
+constexpr int kShellSpins = 2000;
+void Spin(int spins) noexcept {
+  for (int i = 0; i < spins; ++i) YieldProcessor();
+}
+
+// Starts on several threads while queries come and go: once a query is answered, no start
+// is inside the shell, however the two meet.
+TEST(SessionHoldTest, NoStartIsInsideTheShellOnceAQueryIsAnswered) {
+  test_now_ms = kBootedMs;
+  SessionHold hold(&TestClock);
+  std::atomic<bool> answered{false};
+  std::atomic<bool> done{false};
+  std::atomic<long> starts{0};
+  std::atomic<long> inside_after_an_answer{0};
+  constexpr int kStarters = 4;
+  std::vector<std::thread> starters;
+  starters.reserve(kStarters);
+  for (int i = 0; i < kStarters; ++i) {
+    starters.emplace_back([&] {
+      while (!done.load()) {
+        hold.StartUnlessHeld([&]() noexcept {
+          const bool early = answered.load();
+          Spin(kShellSpins);
+          if (early || answered.load()) inside_after_an_answer.fetch_add(1);
+          starts.fetch_add(1);
+        });
+      }
+    });
+  }
+  long queries = 0;
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+       std::chrono::steady_clock::now() < end; ++queries) {
+    hold.Queried();
+    answered.store(true);
+    Spin(kShellSpins);
+    answered.store(false);
+    hold.Cancelled();
+    Spin(kShellSpins);
+  }
+  done.store(true);
+  for (std::thread& starter : starters) starter.join();
+  EXPECT_EQ(inside_after_an_answer.load(), 0)
+      << "of " << starts.load() << " starts and " << queries << " queries";
+  EXPECT_GT(starts.load(), 0);
+}
+
 // Minutes, not seconds: the system's own end of a session can wait that long on the
 // user, and a hold with no end after it must not stop the supervision for good.
 static_assert(SessionHold::kQueryHold >= 1min && SessionHold::kQueryHold <= 30min);
@@ -105,12 +154,12 @@ static_assert(SessionHold::kQueryHold >= 1min && SessionHold::kQueryHold <= 30mi
 using SessionLaunchTest = testbed::TargetTestBase;
 
 TEST_F(SessionLaunchTest, LaunchStartsNothingWhileTheProcessHoldsAndAgainOnceReleased) {
-  ASSERT_FALSE(supervision::SessionEnding()) << "the system reports a session that ends";
+  ASSERT_FALSE(supervision::SystemShutsDown()) << "the system reports a session that ends";
   supervision::ProcessSession().Queried();
-  EXPECT_TRUE(supervision::SessionEnding());
+  EXPECT_TRUE(supervision::ProcessSession().Holds());
   supervision::LaunchTarget();
   supervision::ProcessSession().Cancelled();
-  EXPECT_FALSE(supervision::SessionEnding());
+  EXPECT_FALSE(supervision::ProcessSession().Holds());
   supervision::LaunchTarget();
   // The one start the log shows is the second's: by the time it is recorded, one asked
   // before it would have been recorded too.

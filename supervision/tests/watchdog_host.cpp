@@ -34,11 +34,10 @@
 #include "supervision/tests/watchdog_calls.h"
 #include "tests/testbed/import_slot.h"
 #include "tests/testbed/program_info.h"
+#include "tests/testbed/shell_execute_slot.h"
 #include "tests/testbed/stand_in.h"
 
 namespace {
-
-using ShellExecuteFunction = decltype(&::ShellExecuteA);
 
 // Written by main before any watchdog exists, read by the watchdogs afterwards.
 DWORD main_thread = 0;
@@ -52,10 +51,8 @@ SRWLOCK calls_lock = SRWLOCK_INIT;
 // The system's functions, set by main before any watchdog exists.
 decltype(&::FindWindowA) system_find_window = nullptr;
 decltype(&::Sleep) system_sleep = nullptr;
-decltype(&::GetProcAddress) system_get_proc_address = nullptr;
 
 std::atomic<int> pauses{0};
-std::atomic<ShellExecuteFunction> system_shell_execute{nullptr};
 // The kept watchdog of "stop", once it may be deleted.
 std::atomic<const void*> stopped_watchdog{nullptr};
 
@@ -145,16 +142,7 @@ HINSTANCE WINAPI RecordedShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPC
         .Number(show)
         .Write();
   }
-  return system_shell_execute.load()(owner, verb, file, parameters, directory, show);
-}
-
-FARPROC WINAPI RecordingGetProcAddress(HMODULE module, LPCSTR name) {
-  const FARPROC found = system_get_proc_address(module, name);
-  const bool by_ordinal = reinterpret_cast<std::uintptr_t>(name) >> 16 == 0;
-  if (found == nullptr || by_ordinal || std::strcmp(name, "ShellExecuteA") != 0) return found;
-  system_shell_execute.store(
-      reinterpret_cast<ShellExecuteFunction>(reinterpret_cast<void*>(found)));
-  return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&RecordedShellExecuteA));
+  return testbed::SystemShellExecute()(owner, verb, file, parameters, directory, show);
 }
 
 }  // namespace
@@ -198,8 +186,7 @@ int RunThroughADaysCycles() {
 int main(int argc, char** argv) {
   system_find_window = testbed::ReplaceImport("user32.dll", "FindWindowA", &RecordedFindWindowA);
   system_sleep = testbed::ReplaceImport("kernel32.dll", "Sleep", &RecordedSleep);
-  system_get_proc_address =
-      testbed::ReplaceImport("kernel32.dll", "GetProcAddress", &RecordingGetProcAddress);
+  testbed::HandOutShellExecute(&RecordedShellExecuteA);
   const std::string mode = argc == 4 ? argv[3] : "";
   const long count = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
   const bool known_mode = argc == 3 || mode == "suspended" || mode == "failing-probe" ||

@@ -1,6 +1,6 @@
 // The end of the Windows session: the system asks Keeper's window whether the session may
 // end (WM_QUERYENDSESSION), closes the programs, then says whether it ends
-// (WM_ENDSESSION). Keeper lets it end, starts nothing from the query on, ends itself when
+// (WM_ENDSESSION). Keeper lets it end, starts nothing once it has answered, ends itself when
 // the session ends and goes on as before when the end is cancelled. The messages are sent
 // as the system sends them, with a time-out, from outside.
 #include <gtest/gtest.h>
@@ -53,6 +53,7 @@ void EndAndExpectKeeperGone(KeeperProcess& keeper, LPARAM lparam) {
   EXPECT_EQ(*status, 0u);
 }
 
+// Watches first, so that a start made just before Keeper ended is seen too.
 void ExpectNoStartFor(const char* what) {
   const std::int64_t from = testbed::NowMs();
   testbed::WatchForUnwantedStarts(testbed::kQuietWatch);
@@ -98,7 +99,7 @@ TEST_F(SessionEndTest, WatchdogsStartNothingFromTheQueryOnAndKeeperEndsOrGoesOnA
 
     if (c.ends) {
       EndAndExpectKeeperGone(keeper, c.lparam);
-      EXPECT_TRUE(testbed::ReadLaunches().empty()) << "a start as the session ended";
+      ExpectNoStartFor("as the session ended");
     } else {
       const std::int64_t cancelled = testbed::NowMs();
       EXPECT_EQ(SendAsTheSystem(keeper, WM_ENDSESSION, FALSE, c.lparam), std::optional<LRESULT>(0));
@@ -128,7 +129,7 @@ TEST_F(SessionEndTest, Button1StartsNothingWhileTheSessionMayEnd) {
   const auto open_box = keeper.WaitForBox();
   ASSERT_TRUE(open_box.has_value()) << "no second box";
   EndAndExpectKeeperGone(keeper, kLogOff);
-  EXPECT_TRUE(testbed::ReadLaunches().empty()) << "a start as the session ended";
+  ExpectNoStartFor("as the session ended");
 }
 
 // Started minimised, Keeper's window still gets the session's messages.

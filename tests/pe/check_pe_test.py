@@ -8,6 +8,7 @@ import sys
 import tempfile
 
 import check_pe
+import outcome
 
 
 def set_bits(offset, mask, clear=False):
@@ -125,15 +126,9 @@ def main():
             patch(data, check_pe.Image(original))
             failures = check_pe.check_image(check_pe.Image(bytes(data)), path, machine, version,
                                             map_path=None if whole_map else stripped_map)
-            found = any(expected in failure for failure in failures)
-            print(f"{'caught' if found else 'MISSED'}: {lacks}: "
-                  f"{'; '.join(failures) or 'no failure reported'}")
-            if not found:
-                problems.append(f"a copy with {lacks} passed")
-    for problem in problems:
-        print(problem, file=sys.stderr)
-    print("FAILED" if problems else "ok")
-    return 1 if problems else 0
+            caught = [failure for failure in failures if expected in failure]
+            outcome.expect_caught(f"a copy with {lacks}", caught, failures, problems)
+    return outcome.finish(problems)
 
 
 if __name__ == "__main__":

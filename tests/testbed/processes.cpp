@@ -17,16 +17,22 @@ void EndProcess(HANDLE process, UINT status) {
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::string& command_line, std::optional<WORD> show_command) {
+ChildProcess::ChildProcess(const std::string& command_line, std::optional<WORD> show_command,
+                           HANDLE standard_error) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   if (show_command.has_value()) {
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = *show_command;
   }
+  const BOOL inherit = standard_error != nullptr ? TRUE : FALSE;
+  if (inherit) {
+    startup.dwFlags |= STARTF_USESTDHANDLES;
+    startup.hStdError = standard_error;
+  }
   PROCESS_INFORMATION info{};
   std::string writable = command_line;
-  if (!::CreateProcessA(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  if (!::CreateProcessA(nullptr, writable.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr,
                         &startup, &info)) {
     throw std::runtime_error("CreateProcess failed for " + command_line + ": error " +
                              std::to_string(::GetLastError()));

@@ -16,9 +16,11 @@ namespace testbed {
 class ChildProcess {
  public:
   // `show_command`, when given, is passed in the start-up information, as a shortcut or
-  // `start /min` passes it.
+  // `start /min` passes it. `standard_error`, when given, is an inheritable handle that
+  // the process takes as its standard error stream.
   explicit ChildProcess(const std::string& command_line,
-                        std::optional<WORD> show_command = std::nullopt);
+                        std::optional<WORD> show_command = std::nullopt,
+                        HANDLE standard_error = nullptr);
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess();

@@ -45,8 +45,7 @@ constexpr std::string_view kEverything = R"(inherited Form1: TForm1 [2]
   Sng = 0.25s
   Money = -12.5c
   When = 36526.5d
-  Wide = 'h'#8364'llo'w
-  Utf = 'caf'#195#169u
+  Wide = 'h'#8364'llo'
   Dbl = 0.1r
   List = (
     1
@@ -60,7 +59,12 @@ constexpr std::string_view kEverything = R"(inherited Form1: TForm1 [2]
 end
 )";
 
-std::vector<std::uint8_t> EverythingStream() { return WriteStream(ParseText(kEverything)); }
+// The text form has no UTF-8 string of its own: that one is added to the tree.
+std::vector<std::uint8_t> EverythingStream() {
+  Object form = ParseText(kEverything);
+  form.properties.push_back({.name = "Utf", .value = Value::Utf8String("caf\xC3\xA9")});
+  return WriteStream(form);
+}
 
 TEST(FormStreamReaderTest, EveryTruncationThrowsWithAnOffsetInside) {
   const std::vector<std::uint8_t> whole = EverythingStream();

@@ -28,7 +28,6 @@ TEST(FormTextParseTest, ReadsTheNotations) {
   EXPECT_EQ(ParseOne("'a'#13#10'b'#$41").AsString(), "a\r\nbA");
   EXPECT_EQ(ParseOne("'ab' +\n    'cd' + #33").AsString(), "abcd!");
   EXPECT_EQ(ParseOne("#233").AsString(), "\xE9");
-  EXPECT_EQ(ParseOne("'x'#8364w").AsWideString(), u"x\u20AC");
   EXPECT_EQ(ParseOne("TRUE").AsBoolean(), true);
   EXPECT_EQ(ParseOne("NIL"), Value::Nil());
   EXPECT_EQ(ParseOne("Form2.Button1").AsIdentifier(), "Form2.Button1");
@@ -53,8 +52,18 @@ TEST(FormTextParseTest, ReadsIntegersUpToTheEndsOfTheirRange) {
   EXPECT_EQ(ParseText("object A: T [$7FFFFFFF]\nend").child_position, INT32_MAX);
   EXPECT_EQ(ParseText("object A: T [-$80000000]\nend").child_position, INT32_MIN);
   EXPECT_EQ(ParseText("object A: T [-2147483648]\nend").child_position, INT32_MIN);
-  EXPECT_EQ(ParseOne("#$FFFFw").AsWideString(), u"\uFFFF");
+  EXPECT_EQ(ParseOne("#$FFFF").AsWideString(), u"\uFFFF");
   EXPECT_EQ(ParseOne("#$FF").AsString(), "\xFF");
+}
+
+// A code above 255 anywhere in a string, in any piece, makes all of it a wide string.
+TEST(FormTextParseTest, ReadsCodesAbove255AsAWideString) {
+  EXPECT_EQ(ParseOne("'Kalkula'#269'ka'").AsWideString(), u"Kalkula\u010Dka");
+  EXPECT_EQ(ParseOne("#1058#1077#1089#1090").AsWideString(), u"\u0422\u0435\u0441\u0442");
+  EXPECT_EQ(ParseOne("'caf'#233 +\n    ' '#$8BBE").AsWideString(), u"caf\u00E9 \u8BBE");
+  EXPECT_EQ(ParseOne("#55357 +\n    #56832'!'").AsWideString(), u"\U0001F600!");
+  EXPECT_EQ(ParseOne("#$DBFF#$DFFF").AsWideString(), u"\U0010FFFF");
+  EXPECT_EQ(ParseOne("'x' + #255").Type(), ValueType::kString);
 }
 
 TEST(FormTextParseTest, ReadsObjectHeaders) {
@@ -121,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextError{"odd_hex", "object A: T\n  P = {0A1}\nend", 2, 11, "odd number"},
         TextError{"not_hex", "object A: T\n  P = {0G}\nend", 2, 9, "no hex digit"},
         TextError{"unclosed_binary", "object A: T\n  P = {0A", 2, 7, "no closing"},
-        TextError{"wide_code_in_8bit", "object A: T\n  P = 'a'#300\nend", 2, 10, "above 255"},
-        TextError{"code_too_big", "object A: T\n  P = #70000w\nend", 2, 7, "above 65535"},
+        TextError{"code_too_big", "object A: T\n  P = 'a'#70000\nend", 2, 10,
+                  "code #70000 is above 65535"},
         TextError{"integer_range", "object A: T\n  P = 99999999999999999999\nend", 2, 7,
                   "number '99999999999999999999' is out of range"},
         TextError{"integer_past_max", "object A: T\n  P = 9223372036854775808\nend", 2, 7,
@@ -146,10 +155,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "child position is out of range"},
         TextError{"position_past_max", "object A: T [2147483648]\nend", 1, 14,
                   "child position is out of range"},
-        TextError{"hex_code_too_big", "object A: T\n  P = #$10000w\nend", 2, 7, "above 65535"},
-        TextError{"hex_code_past_64_bits", "object A: T\n  P = #$10000000000000000w\nend", 2, 7,
+        TextError{"hex_code_too_big", "object A: T\n  P = #$10000\nend", 2, 7, "above 65535"},
+        TextError{"hex_code_past_64_bits", "object A: T\n  P = #$10000000000000000\nend", 2, 7,
                   "above 65535"},
-        TextError{"hex_code_in_8bit", "object A: T\n  P = #$100\nend", 2, 7, "above 255"},
+        TextError{"lone_first_half", "object A: T\n  P = 'a'#55357'b'\nend", 2, 10,
+                  "code 55357 is the first half"},
+        TextError{"lone_first_half_at_end", "object A: T\n  P = #$D83D\nend", 2, 7,
+                  "code 55357 is the first half"},
+        TextError{"two_first_halves", "object A: T\n  P = #55357#55357#56832\nend", 2, 7,
+                  "first half"},
+        TextError{"lone_second_half", "object A: T\n  P = 'a' +\n    #56832\nend", 3, 5,
+                  "code 56832 is the second half"},
+        TextError{"halves_reversed", "object A: T\n  P = #56832#55357\nend", 2, 7, "second half"},
+        TextError{"halves_split", "object A: T\n  P = #55357'x'#56832\nend", 2, 7, "first half"},
+        TextError{"string_suffix", "object A: T\n  P = 'a'w\nend", 2, 10,
+                  "unexpected 'w' after a string"},
         TextError{"bad_suffix", "object A: T\n  P = 1.5q\nend", 2, 10, "unexpected 'q'"},
         TextError{"currency_decimals", "object A: T\n  P = 1.23456c\nend", 2, 7, "currency"},
         TextError{"raw_float_size", "object A: T\n  P = {00}x\nend", 2, 7, "needs 10 bytes"},
@@ -163,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextError{"dangling_dot", "object A: T\n  Font. = 1\nend", 2, 8, "after '.'"},
         TextError{"missing_end", "object A: T\n  P = 1\n", 3, 1, "'end'"},
         TextError{"dotted_class", "object A: T.U\nend", 1, 11, "cannot contain '.'"},
-        TextError{"suffix_mid_string", "object A: T\n  P = 'a'w + 'b'\nend", 2, 7, "last piece"},
+        TextError{"utf8_suffix", "object A: T\n  P = #233u\nend", 2, 11,
+                  "unexpected 'u' after a string"},
         TextError{"deep_lists",
                   "object A: T\n  P = " + std::string(kMaxNesting + 2, '(') +
                       std::string(kMaxNesting + 2, ')') + "\nend",
@@ -183,10 +204,35 @@ TEST(FormTextPrintTest, RefusesWhatTextCannotShow) {
       with(Value::Identifier("")),
       with(Value::Set({"a-b"})),
       with(Value::List({Value::Null()})),
+      with(Value::WideString(u"ab\xD83D")),         // half a pair
+      with(Value::WideString(u"\xDE00\xD83D")),     // halves reversed
+      with(Value::Utf8String("caf\xC3")),           // cut short
+      with(Value::Utf8String("\xA9")),              // continuation byte first
+      with(Value::Utf8String("\xC0\xAF")),          // overlong
+      with(Value::Utf8String("\xE0\x80\xAF")),      // overlong
+      with(Value::Utf8String("\xED\xA0\x80")),      // a surrogate
+      with(Value::Utf8String("\xF4\x90\x80\x80")),  // past U+10FFFF
   };
   for (const Object& object : cases) {
     EXPECT_THROW((void)PrintText(object), Exception) << object.name;
   }
+}
+
+// Strings of every kind print as designers write them, without a kind suffix.
+TEST(FormTextPrintTest, PrintsEveryStringKindAsQuotedTextAndCodes) {
+  const Object object{
+      .class_name = "T",
+      .properties = {
+          {.name = "W", .value = Value::WideString(u"Kalkula\u010Dka \U0001F600")},
+          {.name = "U",
+           .value = Value::Utf8String("caf\xC3\xA9 \xD0\xA2 \xE8\xAE\xBE \xF0\x9F\x98\x80")},
+          {.name = "L", .value = Value::WideString(u"\u00E9t\u00E9")}}};
+  EXPECT_EQ(PrintText(object),
+            "object T\n"
+            "  W = 'Kalkula'#269'ka '#55357#56832\n"
+            "  U = 'caf'#233' '#1058' '#35774' '#55357#56832\n"
+            "  L = #233't'#233\n"
+            "end\n");
 }
 
 TEST(FormTextPrintTest, EscapesAndSplitsStrings) {
@@ -195,6 +241,13 @@ TEST(FormTextPrintTest, EscapesAndSplitsStrings) {
                                      {.name = "L", .value = Value::String(std::string(70, 'x'))}}};
   EXPECT_EQ(PrintText(object), "object T\n  S = 'it''s'#13#10#233\n  L = '" + std::string(64, 'x') +
                                    "' +\n    '" + std::string(6, 'x') + "'\nend\n");
+  // A pair that straddles the cut stays on one line.
+  const Object pair{
+      .class_name = "T",
+      .properties = {
+          {.name = "W", .value = Value::WideString(std::u16string(63, u'x') + u"\U0001F600y")}}};
+  EXPECT_EQ(PrintText(pair),
+            "object T\n  W = '" + std::string(63, 'x') + "'#55357#56832 +\n    'y'\nend\n");
 }
 
 }  // namespace

@@ -53,10 +53,14 @@ INSTANTIATE_TEST_SUITE_P(
                AtLimit = 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'
                Long = 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'
              end)"},
-                    Form{"wide_and_utf8", R"(object A: T
-               Wide = 'h'#8364'llo'#55357#56832w
-               WideEmpty = ''w
-               Utf = 'caf'#195#169u
+                    Form{"wide", R"(object A: T
+               Latin = 'Kalkula'#269'ka'
+               Cyrillic = #1058#1077#1089#1090' '#1092#1086#1088#1084#1099
+               Cjk = #35774#32622 + ' ' +
+                 #30005#35805#26412
+               Pair = 'h'#8364'llo '#55357 +
+                 #56832
+               Long = 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'#1078
              end)"},
                     Form{"words", R"(object A: T
                Color = clBtnFace  Link = Form2.Button1  On = True  Off = False
@@ -119,6 +123,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Form>& generated) {
       return std::string(generated.param.name);
     });
+
+// Kinds the text does not tell apart come back as the kind the writer would choose.
+TEST(RoundTripTest, LessUsualStringKindsComeBackAsTheUsualOnes) {
+  struct Case {
+    Value stored;
+    Value back;
+  };
+  const Case cases[] = {
+      {Value::WideString(u"caf\u00E9"), Value::String("caf\xE9")},
+      {Value::WideString(u""), Value::String("")},
+      {Value::WideString(std::u16string(300, u'x')), Value::String(std::string(300, 'x'))},
+      {Value::Utf8String("caf\xC3\xA9"), Value::String("caf\xE9")},
+      {Value::Utf8String("\xD0\xA2\xE8\xAE\xBE\xF0\x9F\x98\x80"),
+       Value::WideString(u"\u0422\u8BBE\U0001F600")},
+  };
+  for (const Case& c : cases) {
+    const Object stored{.class_name = "T", .properties = {{.name = "P", .value = c.stored}}};
+    const std::string text = PrintText(ReadStream(WriteStream(stored)));
+    EXPECT_EQ(ParseText(text).properties.at(0).value, c.back) << text;
+  }
+}
 
 TEST(RoundTripTest, FloatsThatDecimalsCannotCarryPrintRaw) {
   const std::string text = PrintText(ParseText(R"(object A: T

@@ -22,8 +22,7 @@ inherited Form1: TForm1 [2]
   Sng = 0.25s
   Money = -12.5c
   When = 36526.5d
-  Wide = 'h'#8364'llo'w
-  Utf = 'caf'#195#169u
+  Wide = 'h'#8364'llo'#55357#56832
   Dbl = 0.1r
   List = (1 'two' (3))
   inline Frame1: TFrame1
