@@ -326,10 +326,11 @@ keeper_wine_run_folder() {  # BASE
 
 # Ends the run of FOLDER and removes the folder: every Wine process in the run's own
 # prefix, FOLDER/prefix, where it has one; then, with SIGKILL, each process left that
-# carries the run's marker. Those are the ones that no Wine server knows: under emulation,
-# a child that qemu forked for a start and that hung in qemu's own locks before its exec,
-# which would keep the run's output open, and whoever reads it (CTest) waiting until its
-# time-out. A Wine server and Wine's own programs of C:\windows\system32 (services.exe,
+# carries the run's marker: in a prefix that others share, each program of the run; after
+# the end of a prefix of the run's own, those that no Wine server knows, such as, under
+# emulation, a child that qemu forked for a start and that hung in qemu's own locks before
+# its exec, which would keep the run's output open, and whoever reads it (CTest) waiting
+# until its time-out. A Wine server and Wine's own programs of C:\windows\system32 (services.exe,
 # explorer.exe and the like) are left to end by themselves once no other program uses
 # them: in a prefix that runs share with other programs they may serve those.
 keeper_wine_end_run() {  # FOLDER
