@@ -87,15 +87,16 @@ launch_field() {  # NAME RECORD
   done
 }
 
-# Reports each start of the demo target as the stand-in records it, and each crash.
+# Reports each start of the demo target as the stand-in records it, and each crash; each
+# report ends with this script, even where it is killed.
 report_launches() {
-  tail -n 0 -F "$d_drive/Hi/launches.log" 2>/dev/null | while IFS= read -r record; do
+  tail -n 0 -F --pid=$$ "$d_drive/Hi/launches.log" 2>/dev/null | while IFS= read -r record; do
     echo "run: $(date +%T) Zantrel1 started (process $(launch_field process "$record")," \
       "arguments \"$(launch_field arguments "$record")\", in $(launch_field directory "$record"))"
   done
 }
 report_crashes() {
-  tail -n 0 -F "$d_drive/Hi/crashes.log" 2>/dev/null | while IFS=$'\t' read -r pid code address; do
+  tail -n 0 -F --pid=$$ "$d_drive/Hi/crashes.log" 2>/dev/null | while IFS=$'\t' read -r pid code address; do
     echo "run: $(date +%T) Zantrel1 crashed (process $pid, exception 0x$code at 0x$address)"
   done
 }

@@ -50,6 +50,14 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   sudo_if_needed dpkg --add-architecture i386
 fi
 
+# An earlier set-up added Debian's backports suite for qemu under these names; qemu now
+# comes into a folder of Keeper's own, and apt is left with the machine's own sources.
+for file in /etc/apt/sources.list.d/keeper-*-backports.sources /etc/apt/sources.list.d/keeper-*-backports.list; do
+  [ -f "$file" ] || continue
+  echo "setup: removing $file, which an earlier set-up of Keeper's added" >&2
+  sudo_if_needed rm -f "$file"
+done
+
 export DEBIAN_FRONTEND=noninteractive
 updated=0
 # Installs those of the given packages that are missing; the package lists are read once.
@@ -71,9 +79,11 @@ install_missing "${packages[@]}"
 
 # Where the kernel refuses 32-bit code, or KEEPER_EMULATE_32BIT=1 chooses emulation, Wine's
 # 32-bit loader runs under Keeper's own qemu-i386 (scripts/wine-env.sh says why it is
-# Debian 13's): apt fetches the qemu-user package of that suite, from the addresses and with
-# the keys of the machine's own Debian sources, into a folder of its own, and the one
-# program is taken out of it. The machine's own sources, packages and qemu stay as they are.
+# Debian 13's): apt fetches the newest qemu-user package of that suite and of its updates
+# and security suites, from the addresses and with the keys of the machine's own Debian
+# sources, into a folder of its own, and the one program is taken out of it; it is
+# installed once it has run and said a version that 32-bit Wine runs under. The machine's
+# own sources, packages and qemu stay as they are.
 # shellcheck source=scripts/wine-env.sh
 source "$here/wine-env.sh"
 # shellcheck source=scripts/apt-sources.sh
@@ -81,19 +91,30 @@ source "$here/apt-sources.sh"
 release=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
 qemu_suite=trixie
 
+# Fails, saying why on its last line of stderr, where no qemu-i386 fit to install is had.
 fetch_qemu() {
-  local work status=0
+  local work status=0 said version
   work=$(mktemp -d)
   mkdir -p "$work/sources" "$work/lists/partial" "$work/cache/archives/partial"
   keeper_write_suite_sources /etc/apt "$release" "$qemu_suite" "$work/sources/debian"
   local apt=(apt-get -qq -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$work/sources"
              -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache"
              -o APT::Sandbox::User="$(id -un)")
-  if "${apt[@]}" update && (cd "$work" && "${apt[@]}" download qemu-user) &&
-     dpkg-deb --fsys-tarfile "$work"/qemu-user_*.deb | tar -xO ./usr/bin/qemu-i386 >"$work/qemu-i386"
-  then
-    install -D -m 755 "$work/qemu-i386" "$keeper_qemu"
-  else
+  if [ -z "$(ls "$work/sources")" ]; then
+    echo "the machine's apt sources (/etc/apt) name no Debian suite $release or stable to take $qemu_suite's addresses from" >&2
+    status=1
+  elif ! "${apt[@]}" update || ! (cd "$work" && "${apt[@]}" download qemu-user) ||
+       ! dpkg-deb --fsys-tarfile "$work"/qemu-user_*.deb | tar -xO ./usr/bin/qemu-i386 >"$work/qemu-i386"; then
+    echo "apt could not fetch qemu-user from $qemu_suite" >&2
+    status=1
+  elif chmod +x "$work/qemu-i386" && ! said=$("$work/qemu-i386" --version 2>&1); then
+    echo "the fetched qemu-i386 cannot run here: ${said%%$'\n'*}" >&2
+    status=1
+  elif version=$(keeper_qemu_version "$work/qemu-i386") && ! keeper_qemu_recent "${version##* }"; then
+    echo "the fetched ${version:-qemu-i386, which says no version,} is older than the $keeper_qemu_least that 32-bit Wine needs" >&2
+    status=1
+  elif ! install -D -m 755 "$work/qemu-i386" "$keeper_qemu"; then
+    echo "it could not be installed as $keeper_qemu" >&2
     status=1
   fi
   rm -rf "$work"
@@ -109,8 +130,8 @@ install_emulation() {  # WHY: why 32-bit code is to run under emulation
   fi
   keeper_emulation_check 2>/dev/null && return 0
   echo "setup: taking qemu-i386 from Debian's $qemu_suite suite: $1" >&2
-  if ! fetch_qemu; then
-    echo "setup: qemu-i386 could not be taken from $qemu_suite, so 32-bit code cannot run here" >&2
+  if ! why=$(fetch_qemu 2>&1); then
+    echo "setup: qemu-i386 was not taken from $qemu_suite (${why##*$'\n'}), so 32-bit code cannot run here" >&2
   fi
 }
 

@@ -11,10 +11,12 @@
 #     - at a lower priority, the steps that need no display, one after another: the host
 #       suites (the portable code under ASan, UBSan and LSan, a short slice of the
 #       form-stream fuzzer, the scripts' own decisions), Keeper.exe built again from a copy
-#       of the sources in another folder (the same bytes), the 32-bit benchmark programs'
-#       build, formconv built for Windows in a tree of its own and run under Wine as a
-#       build on Windows runs it (the same form stream), and the linters. Each step's
-#       output is kept and shown whole once the step has ended.
+#       of the sources in another folder (the same bytes), formconv built for Windows in
+#       a tree of its own and run under Wine as a build on Windows runs it (the same form
+#       stream), and the linters. Each step's output is kept and shown whole once the
+#       step has ended.
+#     The 32-bit benchmark programs are built before the lanes start, since two of the
+#     suites build that tree.
 # Ends with each step's wall time, how the shipped build's suites ran (or why they could
 # not), and the count of steps.
 # KEEPER_JOBS caps the jobs of the build steps (the number of cores unless given);
@@ -38,11 +40,14 @@ trap 'rm -rf "$work"' EXIT
 
 # Each step leaves its result and wall time in $work/steps, a line each:
 # "RESULT SECONDS NAME"; the lanes each write their own lines.
+record() {  # RESULT SECONDS NAME
+  printf '%s %d %s\n' "$1" "$2" "$3" >>"$work/steps"
+}
 step() {  # NAME COMMAND...
   local name=$1 started=$SECONDS result=ok
   shift
   "$@" || result=FAILED
-  printf '%s %d %s\n' "$result" $((SECONDS - started)) "$name" >>"$work/steps"
+  record "$result" $((SECONDS - started)) "$name"
 }
 # A step whose output is kept and shown whole when it has ended, under its name.
 quiet_step() {  # NAME COMMAND...
@@ -72,6 +77,13 @@ build() {  # TREE
 
 step "build: host" build host
 step "build: win32" build win32
+# No suite runs the benchmark programs: their build, with the warnings as errors, shows
+# that their code still compiles, and the link shows that the start-up recorder, which
+# the linker puts in front of WinMain@16, calls an entry that exists. It is a cross build
+# and link only, so it checks the 32-bit programs on every machine, whether or not it can
+# run 32-bit code. It comes before the suites, two of which build this tree as a user's
+# commands do (scripts.run, scripts.soak): two builds at once in one tree race on its files.
+step "win32 benchmark programs build" cmake --build --preset win32 -j "$jobs" --target keeper_bench
 [ "$windows_tree" = win32 ] || step "build: $windows_tree" build "$windows_tree"
 
 # The lane of steps that need no display, at a lower priority than the Windows suites,
@@ -81,26 +93,27 @@ same_form_stream_from_windows_formconv() (
   # In a copy of the prefix of the tree whose suites run here: a prefix of its own would
   # cost a Wine boot.
   prefix=$(keeper_wine_prefix_copy "$root/build/$windows_tree/wineprefix") || exit 1
-  trap 'keeper_wine_end_all; rm -rf "$prefix"' EXIT
+  trap 'keeper_wine_end_run "$(dirname "$prefix")"' EXIT
   keeper_wine_prefix "$prefix"
   build "$preset" &&
     cmp "$root/build/$preset/app/Unit1.dfm.bin" "$root/build/win32/app/Unit1.dfm.bin" &&
     echo "the same bytes as the win32 tree's form stream"
 )
+# The lane runs its steps even where its priority cannot be lowered, which is then a failed
+# step of its own, and a lane that stops before its last step is one too: no step of the
+# command goes missing from the summary unnoticed.
 no_display_lane() {
+  local error
+  if ! error=$(renice -n 10 -p "$BASHPID" 2>&1 >/dev/null); then
+    record FAILED 0 "the steps that need no display at a lower priority: renice failed: ${error%%$'\n'*}"
+  fi
   quiet_step "host suites" ctest --preset host -j "$jobs"
   quiet_step "Keeper.exe built again: the same bytes" "$root/scripts/check-reproducible.sh" win32
-  # No suite runs the benchmark programs: their build, with the warnings as errors, shows
-  # that their code still compiles, and the link shows that the start-up recorder, which
-  # the linker puts in front of WinMain@16, calls an entry that exists. It is a cross
-  # build and link only, so it checks the 32-bit programs on every machine, whether or not
-  # it can run 32-bit code.
-  quiet_step "win32 benchmark programs build" \
-    cmake --build --preset win32 -j "$jobs" --target keeper_bench
   quiet_step "formconv in a Windows tree" same_form_stream_from_windows_formconv
   quiet_step "lint" env KEEPER_LINT_TREE="$windows_tree" "$root/scripts/lint.sh"
+  : >"$work/lane-ended"
 }
-(renice -n 10 -p "$BASHPID" >/dev/null && no_display_lane) &
+no_display_lane &
 lane=$!
 
 echo "== Windows suites under Wine ($windows_tree), $suites_at_once at a time"
@@ -113,8 +126,11 @@ if [ "$windows_tree" != win32 ]; then
     "build/$windows_tree" /usr/lib/i386-linux-gnu/wine/i386-windows
 fi
 
-wait "$lane" || true
-cat "$work/quiet-output"
+lane_status=0
+wait "$lane" || lane_status=$?
+[ -e "$work/lane-ended" ] ||
+  record FAILED 0 "the steps that need no display: the lane stopped before its last step (status $lane_status)"
+cat "$work/quiet-output" 2>/dev/null || true
 
 echo "== wall time of each step, ${SECONDS} s in all"
 passed=0 failed=0

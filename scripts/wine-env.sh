@@ -17,12 +17,16 @@
 #                                 fails on a set-up error
 #   keeper_wine_loader PE      prints the Wine loader that can run PE (or fails, saying why)
 #   keeper_wine_prefix DIR     creates (once) and configures the Wine prefix DIR, exports WINEPREFIX
+#   keeper_wine_run_folder BASE  prints the folder of this script's run beside the prefix BASE
 #   keeper_wine_prefix_copy DIR  prints the path of a fresh copy of the prefix DIR for one run
+#   keeper_wine_end_dead_runs BASE  ends what the runs beside BASE that were killed left
+#   keeper_wine_end_run FOLDER  ends the run of FOLDER and removes what it made
 #   keeper_wine_end_all        ends every Wine process of the prefix in WINEPREFIX and waits
 #                              until its Wine server has gone
 #   keeper_wine_log_pixels N   sets the display scale of the prefix in WINEPREFIX to N pixels per inch
 #   keeper_display_start [N]   starts Xvfb on a free display and exports DISPLAY; with N, a
-#                              display as much larger than the default as N is than 96
+#                              display as much larger than the default as N is than 96; the
+#                              Xvfb carries keeper_run_marker, as the programs of a run do
 #   keeper_display_stop        stops the Xvfb that keeper_display_start started
 # Call them after scripts/setup.sh has run: what they decide depends on what is installed.
 #
@@ -109,9 +113,15 @@ keeper_qemu_least=10.0.13
 keeper_binfmt=/proc/sys/fs/binfmt_misc
 keeper_binfmt_name=keeper-i386
 
-# qemu's name and version, as it says them: "qemu-i386 10.0.2".
-keeper_qemu_version() {
-  "$keeper_qemu" --version 2>/dev/null | sed -n '1s/^\(qemu-i386\) version \([0-9.]*\).*/\1 \2/p'
+# qemu's name and version, as it says them: "qemu-i386 10.0.2"; of Keeper's own qemu-i386
+# unless another is named.
+keeper_qemu_version() {  # [QEMU]
+  "${1:-$keeper_qemu}" --version 2>/dev/null | sed -n '1s/^\(qemu-i386\) version \([0-9.]*\).*/\1 \2/p'
+}
+
+# Whether qemu VERSION ("10.0.13") is one that 32-bit Wine runs under.
+keeper_qemu_recent() {  # VERSION
+  [ "$(printf '%s\n' "$keeper_qemu_least" "$1" | sort -V | head -n 1)" = "$keeper_qemu_least" ]
 }
 
 # Whether a private binfmt_misc can be had; says on stderr what stands in the way.
@@ -163,14 +173,13 @@ keeper_in_emulation_namespace() {  # ON_FAILURE CMD...
 }
 
 keeper_emulation_check() {
-  local version least error
+  local version error
   version=$(keeper_qemu_version)
   if [ -z "$version" ]; then
     echo "$keeper_qemu is missing (scripts/setup.sh takes it from Debian 13 where it can)" >&2
     return 1
   fi
-  least=$(printf '%s\n' "$keeper_qemu_least" "${version##* }" | sort -V | head -n 1)
-  if [ "$least" != "$keeper_qemu_least" ]; then
+  if ! keeper_qemu_recent "${version##* }"; then
     echo "$version is too old: 32-bit Wine needs qemu $keeper_qemu_least or later" >&2
     return 1
   fi
@@ -293,25 +302,87 @@ keeper_wine_prefix() {
   rm -f "$WINEPREFIX/.keeper-creating"
 }
 
-# Makes a fresh copy of the prefix BASE (creating BASE first, once) beside it, named after
-# this shell's process, and prints its path; the caller removes it. Copies left by runs
-# that were killed are removed here, once their process is gone. Copies take turns with
-# BASE's creation. The system's files, a gigabyte that nothing running changes, are hard
-# links; the registry and the markers at the top, which Wine and these scripts write, are
-# copies of their own.
+# A process's key, "PID.TICKS": its id and the time it started, in clock ticks since the
+# machine's boot, which no later process of the same id shares.
+keeper_process_key() {  # PID
+  local stat fields
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  # The fields after the program's name, which may hold spaces; the start time is the 22nd.
+  read -ra fields <<<"${stat##*) }"
+  echo "$1.${fields[19]}"
+}
+
+# Each run of a Windows program has a key, that of its script's process, and a folder
+# beside the prefix BASE that it runs in, BASE.runs/KEY, for what it makes for itself (a
+# copy of the prefix, a drive D:). The programs that the run starts carry
+# KEEPER_WINE_RUN=KEY in their environment (keeper_run_marker), and so does every process
+# they start, Wine passing its environment on; the script and its tools never do. So the
+# run, or the next one beside BASE where it was killed (a test's time-out sends SIGKILL,
+# which no trap sees), ends its processes and no one else's.
+keeper_run_marker=()
+keeper_wine_run_folder() {  # BASE
+  echo "$1.runs/$(keeper_process_key $$)"
+}
+
+# Ends the run of FOLDER and removes the folder: every Wine process in the run's own
+# prefix, FOLDER/prefix, where it has one; then, with SIGKILL, each process left that
+# carries the run's marker: in a prefix that others share, each program of the run; after
+# the end of a prefix of the run's own, those that no Wine server knows, such as, under
+# emulation, a child that qemu forked for a start and that hung in qemu's own locks before
+# its exec, which would keep the run's output open, and whoever reads it (CTest) waiting
+# until its time-out. A Wine server and Wine's own programs of C:\windows\system32 (services.exe,
+# explorer.exe and the like) are left to end by themselves once no other program uses
+# them: in a prefix that runs share with other programs they may serve those.
+keeper_wine_end_run() {  # FOLDER
+  local key=${1##*/} environ pid exe command
+  [ -n "$key" ] || return 0
+  if [ -d "$1/prefix" ]; then
+    (export WINEPREFIX=$1/prefix; keeper_wine_end_all)
+  fi
+  for environ in $(grep -lzxF "KEEPER_WINE_RUN=$key" /proc/[0-9]*/environ 2>/dev/null); do
+    pid=${environ#/proc/} pid=${pid%/environ}
+    exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
+    case ${exe##*/} in wineserver*) continue ;; esac
+    command=$(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")
+    [[ ${command,,} != 'c:\windows\system32\'* ]] || continue
+    # One that has ended since it was listed is passed over: its id may be another's now.
+    grep -qzxF "KEEPER_WINE_RUN=$key" "$environ" 2>/dev/null || continue
+    echo "wine-run: ending process $pid, left by the run $key: $command" >&2
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+  rm -rf "$1"
+}
+
+# Ends each run beside BASE whose script is gone, and removes what it made. The caller
+# holds BASE's lock, which runs beside it take before they make their folders.
+keeper_wine_end_dead_runs() {  # BASE
+  local folder key
+  for folder in "$1.runs"/*; do
+    key=${folder##*/}
+    [[ $key =~ ^[0-9]+\.[0-9]+$ ]] && [ -d "$folder" ] || continue
+    [ "$(keeper_process_key "${key%%.*}")" = "$key" ] || keeper_wine_end_run "$folder"
+  done
+}
+
+# Makes a fresh copy of the prefix BASE (creating BASE first, once) in the folder of this
+# script's run and prints its path; the caller ends the run (keeper_wine_end_run). Runs
+# that were killed are ended here first. Copies take turns with BASE's creation. The
+# system's files, a gigabyte that nothing running changes, are hard links; the registry
+# and the markers at the top, which Wine and these scripts write, are copies of their own.
 keeper_wine_prefix_copy() (
-  base=$1 copy=$1.copies/$$
-  mkdir -p "$(dirname "$base")" "$base.copies"
+  base=$1
+  folder=$(keeper_wine_run_folder "$base") || exit 1
+  copy=$folder/prefix
+  mkdir -p "$(dirname "$base")"
   exec 8>"$base.lock"
   flock 8
   keeper_wine_prefix "$base" 8>&- || exit 1
-  for left in "$base.copies"/*; do
-    [ ! -e "$left" ] || kill -0 "${left##*/}" 2>/dev/null || rm -rf "$left"
-  done
-  rm -rf "$copy"
+  keeper_wine_end_dead_runs "$base"
+  rm -rf "$folder"
+  mkdir -p "$folder"
   if ! cp -al "$base/." "$copy/" ||
      ! find "$base" -maxdepth 1 -type f -exec cp --remove-destination -p {} "$copy/" \;; then
-    rm -rf "$copy"
+    rm -rf "$folder"
     exit 1
   fi
   echo "$copy"
@@ -322,22 +393,6 @@ keeper_wine_prefix_copy() (
 keeper_wine_end_all() {
   /usr/lib/wine/wineserver -k 2>/dev/null || true
   /usr/lib/wine/wineserver -w 2>/dev/null || true
-}
-
-# Ends, with SIGKILL, every process left that runs in the prefix in WINEPREFIX but that its
-# Wine server does not know and so did not end: under emulation, a child that qemu forked
-# for a start and that hung in qemu's own locks before its exec. Such a child would keep
-# the run's output open, and whoever reads it (CTest) waiting until its time-out. Each
-# carries the prefix in its environment.
-keeper_wine_end_strays() {
-  local environ pid
-  for environ in $(grep -lzxF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null); do
-    pid=${environ#/proc/} pid=${pid%/environ}
-    if [ "$pid" != "$$" ] && [ "$pid" != "$BASHPID" ]; then
-      echo "wine-run: ending process $pid, left in $WINEPREFIX: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" >&2
-      kill -KILL "$pid" 2>/dev/null || true
-    fi
-  done
 }
 
 # Wine takes the display scale from the prefix's LogPixels (96 unless set, 144 for 150 %).
@@ -374,7 +429,7 @@ keeper_display_pid=
 keeper_display_start() {
   local pixels_per_inch=${1:-96} number_file number='' _
   number_file=$(mktemp "${TMPDIR:-/tmp}/keeper-display.XXXXXX")
-  Xvfb -displayfd 3 -screen 0 "$((1280 * pixels_per_inch / 96))x$((1024 * pixels_per_inch / 96))x24" \
+  env "${keeper_run_marker[@]}" Xvfb -displayfd 3 -screen 0 "$((1280 * pixels_per_inch / 96))x$((1024 * pixels_per_inch / 96))x24" \
     -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   keeper_display_pid=$!
   for _ in $(seq 600); do

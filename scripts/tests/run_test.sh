@@ -5,6 +5,8 @@
 # window must show, nothing may crash, and the run ends by itself once the time is up.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# shellcheck source=scripts/tests/within.sh
+source "$root/scripts/tests/within.sh"
 seconds=40
 # Making the run's Wine prefix and building come before the clock of --seconds starts.
 patience=600
@@ -24,16 +26,6 @@ fail() {
   exit 1
 }
 
-# Retries a command every half second until it succeeds or SECONDS pass.
-within() {  # SECONDS COMMAND...
-  local tries=$(($1 * 2))
-  shift
-  until "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.5
-  done
-}
 
 (unset DISPLAY; exec "$root/scripts/run.sh" --seconds "$seconds") >"$log" 2>&1 &
 run_pid=$!

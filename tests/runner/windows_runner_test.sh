@@ -27,13 +27,14 @@ if keeper_is_32bit_emulated; then
   export KEEPER_32BIT_EMULATION
 fi
 
+# The run's folder holds its copy of the prefix and, where needed, its D:; the programs
+# it starts carry its marker, so that ending the run ends them and no one else's.
 copy= d_folder=
+keeper_run_marker=("KEEPER_WINE_RUN=$(keeper_process_key $$)")
 cleanup() {
   keeper_wine_end_all
   keeper_display_stop
-  keeper_wine_end_strays
-  [ -z "$copy" ] || rm -rf "$copy"
-  [ -z "$d_folder" ] || rm -rf "$d_folder"
+  [ -z "$copy" ] || keeper_wine_end_run "$(dirname "$copy")"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -45,7 +46,7 @@ keeper_display_start 96
 
 failed=0
 fail() { echo "FAIL $*"; failed=$((failed + 1)); }
-run() { "$loader" "$runner" "$@" 9>&- & wait $!; }
+run() { env "${keeper_run_marker[@]}" "$loader" "$runner" "$@" 9>&- & wait $!; }
 # The runner's lines as a Linux tool reads them: without the carriage returns of
 # Windows' text mode.
 unix_lines() { sed -i 's/\r$//' "$1"; }
@@ -62,7 +63,8 @@ status=0
 run --stand-in "$stand_in" cmd /c 'if exist D:\Hi\Zantrel1.exe (exit 0) else (exit 1)' 2>"$log" || status=$?
 unix_lines "$log"
 if [ "$status" -ne 0 ] && grep -q 'maps no drive for the session' "$log"; then
-  d_folder=$(mktemp -d "${TMPDIR:-/tmp}/keeper-runner-d.XXXXXX")
+  d_folder=$(dirname "$copy")/d
+  mkdir "$d_folder"
   ln -s "$d_folder" "$WINEPREFIX/dosdevices/d:"
   # Wine learns of its drives when its server starts.
   keeper_wine_end_all
