@@ -30,9 +30,15 @@ HANDLE record = INVALID_HANDLE_VALUE;
 // Set once the process has begun to end itself.
 std::atomic<bool> ending{false};
 
+// Writes take turns: Wine appends at the end that a write found, so two threads that
+// append at once can write over each other's line.
+SRWLOCK record_lock = SRWLOCK_INIT;
+
 void Write(std::string_view text) noexcept {
   DWORD written = 0;
+  ::AcquireSRWLockExclusive(&record_lock);
   ::WriteFile(record, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  ::ReleaseSRWLockExclusive(&record_lock);
 }
 
 // Writes "WORD FIRST SECOND\n" as one write, so that lines of several threads never mix;
