@@ -92,6 +92,7 @@ status=0
 (export WINEPREFIX=$prefix; run shared --prefix "$prefix" "$cmd" /c "$batch") || status=$?
 stray=$(head -n 1 "$strays" 2>/dev/null)
 check "the run ends with its program's status (it ended with $status)" [ "$status" -eq 0 ]
+[ "$status" -eq 0 ] || sed 's/^/  wine-run said: /' "$work/said-shared"
 check "the program started a stray" [ -n "$stray" ]
 check "the run's stray $stray is ended" eval '! alive "$stray"'
 check "the user's process with the same WINEPREFIX runs on" alive "$user"
