@@ -17,6 +17,7 @@
 
 #include "app/Unit1.h"
 #include "classlib/application.h"
+#include "classlib/unique_handle.h"
 #include "supervision/Unit2.h"
 #include "tests/e2e/exit_witness.h"
 #include "tests/testbed/import_slot.h"
@@ -72,16 +73,15 @@ LONG CALLBACK RecordCrash(EXCEPTION_POINTERS* exception) noexcept {
 }
 
 DWORD ThreadsOfThisProcess() noexcept {
-  const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  const classlib::UniqueFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  if (!snapshot) return 0;
   DWORD count = 0;
   THREADENTRY32 entry{};
   entry.dwSize = sizeof entry;
-  for (BOOL more = ::Thread32First(snapshot, &entry); more;
-       more = ::Thread32Next(snapshot, &entry)) {
+  for (BOOL more = ::Thread32First(snapshot.get(), &entry); more;
+       more = ::Thread32Next(snapshot.get(), &entry)) {
     if (entry.th32OwnerProcessID == ::GetCurrentProcessId()) ++count;
   }
-  ::CloseHandle(snapshot);
   return count;
 }
 
